@@ -1,0 +1,3 @@
+#include "config/control_names.h"
+
+ControlNameText ControlName(std::int32_t /*controlId*/) { return ControlNameText{"b~ERROR~w"}; }

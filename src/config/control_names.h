@@ -1,0 +1,18 @@
+// The host's symbolic names of its control identifiers, for the log and the help prompts.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr int ControlCount = 338;
+
+// Row i describes identifier i as "NAME = i", for example "INPUT_VEH_DUCK = 73".
+extern const char* const ControlNameTable[ControlCount];
+
+// A name, owned by whoever holds the value: long enough for the longest name (43 characters).
+struct ControlNameText {
+    char text[48];
+};
+
+// The name of a control: the table row's text before its first space. An identifier outside
+// 0 to 337 reads nothing outside the table and gets the error label "b~ERROR~w".
+ControlNameText ControlName(std::int32_t controlId);

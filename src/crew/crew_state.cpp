@@ -1,0 +1,29 @@
+#include "crew/crew_state.h"
+
+#include "host/commands.h"
+
+ActiveHeliState ActiveHeli;
+MessageStateRecord MessageState;
+
+namespace {
+constexpr float MissionSpeed = 100.0f;
+constexpr float MissionRadius = 20.0f;
+constexpr float MissionHeading = 0.0f;
+constexpr std::int32_t MissionMaximumHeight = 20;
+constexpr float MissionSlowDownDistance = -1.0f;
+
+constexpr std::int32_t StayWithPlayerMission = 10;
+constexpr std::int32_t StayWithPlayerMinimumHeight = 20;
+} // namespace
+
+void IssueHeliMission(Ped pilot, Ped targetPed, Vector3 destination, std::int32_t missionType,
+                      std::int32_t minimumHeight, std::int32_t behaviourFlags) {
+    TASK_HELI_MISSION(pilot, ActiveHeli.helicopter, 0, targetPed, destination.x, destination.y, destination.z,
+                      missionType, MissionSpeed, MissionRadius, MissionHeading, MissionMaximumHeight, minimumHeight,
+                      MissionSlowDownDistance, behaviourFlags);
+}
+
+void IssueStayWithPlayerMission(Ped playerPed) {
+    const Vector3 position = GET_ENTITY_COORDS(playerPed, true);
+    IssueHeliMission(ActiveHeli.pilot, playerPed, position, StayWithPlayerMission, StayWithPlayerMinimumHeight, 0);
+}

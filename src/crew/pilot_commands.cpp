@@ -1,0 +1,3 @@
+#include "crew/pilot_commands.h"
+
+bool HandlePilotCommands(Ped /*playerPed*/) { return false; }

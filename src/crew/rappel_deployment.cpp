@@ -1,0 +1,3 @@
+#include "crew/rappel_deployment.h"
+
+bool HandleRappelRequest(Ped /*playerPed*/, Vehicle /*vehicle*/) { return false; }

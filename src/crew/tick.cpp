@@ -1,0 +1,21 @@
+#include "crew/tick.h"
+
+#include "crew/crew_state.h"
+#include "crew/messages.h"
+#include "crew/pilot_commands.h"
+#include "crew/rappel_deployment.h"
+#include "host/commands.h"
+
+void OnTick() {
+    const Ped playerPed = PLAYER_PED_ID();
+    const Vehicle vehicle = GET_VEHICLE_PED_IS_IN(playerPed, false);
+    bool endTickNow = false;
+    if (ActiveHeli.helicopter != 0) {
+        endTickNow = HandlePilotCommands(playerPed);
+    } else if (vehicle != 0) {
+        endTickNow = HandleRappelRequest(playerPed, vehicle);
+    }
+    if (!endTickNow) {
+        ShowPeriodicHelp(vehicle);
+    }
+}

@@ -1,0 +1,24 @@
+// What the four pattern searches found, kept while the module stays loaded.
+#pragma once
+
+#include <cstdint>
+
+struct ProbeCacheState {
+    const void* resolver;                        // entry of the handle-to-object routine
+    bool resolverSearched;                       // its pattern has been searched, found or not
+    std::int32_t rappelFlagOffset;               // 0 until found
+    std::int32_t weaponBlockOffset;              // 0 until found
+    const std::uint8_t* weaponInfoTableAddress; // null until found
+};
+
+extern ProbeCacheState ProbeCache;
+
+// The resolver routine, or null. Searched on the first call only, whatever the outcome.
+const void* GetResolver();
+// The rappel flag displacement, searched at every call while it is 0; a match holding 0
+// counts as not found.
+std::int32_t GetRappelFlagOffset();
+// The weapon block offset, searched at every call while it is 0, like the one above.
+std::int32_t GetWeaponBlockOffset();
+// The weapon-info table descriptor's address, searched at every call while it is null.
+const std::uint8_t* GetWeaponInfoTableAddress();

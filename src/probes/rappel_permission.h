@@ -1,0 +1,9 @@
+// Sets the host's rappel permission bit of a helicopter, the plugin's only write into host memory.
+#pragma once
+
+#include <cstdint>
+
+// ORs 0x80 into the permission word of the vehicle's record. Silent in every case: when a
+// pattern was not found, the handle resolves to nothing, or the memory on the way cannot be
+// read (or the word written), nothing is written.
+void ForceRappelPermission(std::int32_t vehicleHandle);
