@@ -1,0 +1,29 @@
+// The stand-in host image of host_image.S, as C++ sees it.
+#pragma once
+
+#include <cstdint>
+
+#include "host_image_layout.h"
+
+struct HostEntityPool {
+    std::uint32_t count;
+    std::uint32_t padding;
+    void** objects;
+};
+
+struct HostWeaponInfoTable {
+    void** records;
+    std::uint16_t count;
+};
+
+extern "C" {
+extern const std::uint8_t HostImageBegin[];
+extern const std::uint8_t HostImageEnd[];
+extern const std::uint8_t HostImageResolver[];
+extern const std::uint8_t HostImageRappelFlagPattern[];
+extern const std::uint8_t HostImageWeaponBlockPattern[];
+extern const std::uint8_t HostImageWeaponInfoTablePattern[];
+// The slot the resolver reads the pool address from.
+extern HostEntityPool* HostImageEntityPool;
+extern HostWeaponInfoTable HostImageWeaponInfoTable;
+}

@@ -1,0 +1,120 @@
+#include "sim_platform.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace {
+
+struct DeclaredRegion {
+    std::uintptr_t base;
+    std::uintptr_t size;
+    bool readable;
+    bool writable;
+};
+
+struct SimPlatformState {
+    std::string modulePath;
+    void* lastModuleAsked = nullptr;
+    bool textValid = true;
+    const void* imageBase = nullptr;
+    std::uint32_t imageSize = 0;
+    std::vector<DeclaredRegion> regions;
+    std::size_t queryCount = 0;
+    std::uint64_t tickCount = 0;
+};
+
+SimPlatformState& State() {
+    static SimPlatformState state;
+    return state;
+}
+
+} // namespace
+
+namespace SimPlatform {
+
+void Reset() { State() = SimPlatformState{}; }
+void SetModulePath(const std::string& path) { State().modulePath = path; }
+void* LastModuleAsked() { return State().lastModuleAsked; }
+void SetFileSystemTextValid(bool valid) { State().textValid = valid; }
+
+void SetHostImage(const void* base, std::uint32_t size) {
+    State().imageBase = base;
+    State().imageSize = size;
+}
+
+void AddRegion(const void* base, std::size_t size, bool readable, bool writable) {
+    State().regions.push_back({reinterpret_cast<std::uintptr_t>(base), size, readable, writable});
+}
+
+void ClearRegions() { State().regions.clear(); }
+std::size_t QueryCount() { return State().queryCount; }
+void SetTickCount(std::uint64_t milliseconds) { State().tickCount = milliseconds; }
+void AdvanceTickCount(std::uint64_t milliseconds) { State().tickCount += milliseconds; }
+
+} // namespace SimPlatform
+
+namespace Platform {
+
+std::size_t ModuleFileName(void* module, char* buffer, std::size_t size) {
+    State().lastModuleAsked = module;
+    if (size == 0) {
+        return 0;
+    }
+    const std::size_t length = std::min(State().modulePath.size(), size - 1);
+    std::memcpy(buffer, State().modulePath.data(), length);
+    buffer[length] = '\0';
+    return length;
+}
+
+bool IsFileSystemText(const char* /*path*/) { return State().textValid; }
+
+ModuleRange HostModuleRange() {
+    return ModuleRange{static_cast<const std::uint8_t*>(State().imageBase), State().imageSize};
+}
+
+// Answers like VirtualQuery: the declared region holding the address (the latest declaration
+// wins), cut where a later declaration begins inside it; or, between declarations, an
+// unreadable gap that reaches to the next declared region.
+bool QueryMemory(const void* address, MemoryRegion& region) {
+    SimPlatformState& state = State();
+    ++state.queryCount;
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(address);
+    const DeclaredRegion* holder = nullptr;
+    for (auto it = state.regions.rbegin(); it != state.regions.rend(); ++it) {
+        if (at >= it->base && at - it->base < it->size) {
+            holder = &*it;
+            break;
+        }
+    }
+    std::uintptr_t begin = holder ? holder->base : 0;
+    std::uintptr_t end = holder ? holder->base + holder->size : std::numeric_limits<std::uintptr_t>::max();
+    for (const DeclaredRegion& other : state.regions) {
+        if (&other == holder) {
+            continue;
+        }
+        const std::uintptr_t otherEnd = other.base + other.size;
+        const bool laterThanHolder = holder == nullptr || &other > holder;
+        if (laterThanHolder) {
+            // A later declaration overrides: cut our region where it starts or ends.
+            if (other.base > at && other.base < end) {
+                end = other.base;
+            }
+            if (otherEnd <= at && otherEnd > begin) {
+                begin = otherEnd;
+            }
+        }
+    }
+    region.base = begin;
+    region.size = end - begin;
+    region.readable = holder != nullptr && holder->readable;
+    region.writable = holder != nullptr && holder->writable;
+    return true;
+}
+
+std::uint64_t TickCount() { return State().tickCount; }
+
+} // namespace Platform

@@ -1,0 +1,32 @@
+// The platform seam as the tests drive it: a module path, a host image range, a memory map
+// of declared regions and a tick count, all set by the test.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace SimPlatform {
+
+// Back to the defaults: no module path, text always valid, empty image, no regions, tick 0.
+void Reset();
+
+// What ModuleFileName answers for any module (cut to the caller's buffer like the real one).
+void SetModulePath(const std::string& path);
+// The module handle of the last ModuleFileName call, to check which module was asked.
+void* LastModuleAsked();
+void SetFileSystemTextValid(bool valid);
+
+void SetHostImage(const void* base, std::uint32_t size);
+
+// Declares memory the probes may touch. Later declarations take precedence where they
+// overlap. Memory that was never declared reads as unreadable (and the query says so).
+void AddRegion(const void* base, std::size_t size, bool readable, bool writable);
+void ClearRegions();
+// How many QueryMemory calls the plugin made since the last Reset.
+std::size_t QueryCount();
+
+void SetTickCount(std::uint64_t milliseconds);
+void AdvanceTickCount(std::uint64_t milliseconds);
+
+} // namespace SimPlatform
