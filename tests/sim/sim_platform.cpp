@@ -36,10 +36,18 @@ SimPlatformState& State() {
 
 namespace SimPlatform {
 
-void Reset() { State() = SimPlatformState{}; }
-void SetModulePath(const std::string& path) { State().modulePath = path; }
-void* LastModuleAsked() { return State().lastModuleAsked; }
-void SetFileSystemTextValid(bool valid) { State().textValid = valid; }
+void Reset() {
+    State() = SimPlatformState{};
+}
+void SetModulePath(const std::string& path) {
+    State().modulePath = path;
+}
+void* LastModuleAsked() {
+    return State().lastModuleAsked;
+}
+void SetFileSystemTextValid(bool valid) {
+    State().textValid = valid;
+}
 
 void SetHostImage(const void* base, std::uint32_t size) {
     State().imageBase = base;
@@ -50,10 +58,18 @@ void AddRegion(const void* base, std::size_t size, bool readable, bool writable)
     State().regions.push_back({reinterpret_cast<std::uintptr_t>(base), size, readable, writable});
 }
 
-void ClearRegions() { State().regions.clear(); }
-std::size_t QueryCount() { return State().queryCount; }
-void SetTickCount(std::uint64_t milliseconds) { State().tickCount = milliseconds; }
-void AdvanceTickCount(std::uint64_t milliseconds) { State().tickCount += milliseconds; }
+void ClearRegions() {
+    State().regions.clear();
+}
+std::size_t QueryCount() {
+    return State().queryCount;
+}
+void SetTickCount(std::uint64_t milliseconds) {
+    State().tickCount = milliseconds;
+}
+void AdvanceTickCount(std::uint64_t milliseconds) {
+    State().tickCount += milliseconds;
+}
 
 } // namespace SimPlatform
 
@@ -70,7 +86,9 @@ std::size_t ModuleFileName(void* module, char* buffer, std::size_t size) {
     return length;
 }
 
-bool IsFileSystemText(const char* /*path*/) { return State().textValid; }
+bool IsFileSystemText(const char* /*path*/) {
+    return State().textValid;
+}
 
 ModuleRange HostModuleRange() {
     return ModuleRange{static_cast<const std::uint8_t*>(State().imageBase), State().imageSize};
@@ -115,6 +133,8 @@ bool QueryMemory(const void* address, MemoryRegion& region) {
     return true;
 }
 
-std::uint64_t TickCount() { return State().tickCount; }
+std::uint64_t TickCount() {
+    return State().tickCount;
+}
 
 } // namespace Platform
