@@ -17,7 +17,10 @@ struct HostMemoryReader {
     bool haveRegion = false;
 };
 
-// Whether [address, address + size) lies in committed memory that is readable (writable).
+// Whether [address, address + size) lies in committed memory that is readable (writable); the
+// range may run over several regions. A range that wraps past the top of the address space
+// never is; an empty one always is. Asks the platform only for regions the reader does not
+// already hold.
 bool IsHostReadable(HostMemoryReader& reader, const void* address, std::size_t size);
 bool IsHostWritable(HostMemoryReader& reader, const void* address, std::size_t size);
 
@@ -28,6 +31,16 @@ bool ReadHost(HostMemoryReader& reader, const void* address, T& value) {
         return false;
     }
     std::memcpy(&value, address, sizeof(T));
+    return true;
+}
+
+// Copies a value into host memory; false (and nothing written) when it cannot be written.
+template <typename T>
+bool WriteHost(HostMemoryReader& reader, const void* address, const T& value) {
+    if (address == nullptr || !IsHostWritable(reader, address, sizeof(T))) {
+        return false;
+    }
+    std::memcpy(const_cast<void*>(address), &value, sizeof(T));
     return true;
 }
 

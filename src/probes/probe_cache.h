@@ -4,10 +4,10 @@
 #include <cstdint>
 
 struct ProbeCacheState {
-    const void* resolver;                        // entry of the handle-to-object routine
-    bool resolverSearched;                       // its pattern has been searched, found or not
-    std::int32_t rappelFlagOffset;               // 0 until found
-    std::int32_t weaponBlockOffset;              // 0 until found
+    const void* resolver;                       // entry of the handle-to-object routine
+    bool resolverSearched;                      // its pattern has been searched, found or not
+    std::int32_t rappelFlagOffset;              // 0 until found
+    std::int32_t weaponBlockOffset;             // 0 until found
     const std::uint8_t* weaponInfoTableAddress; // null until found
 };
 
