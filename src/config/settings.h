@@ -1,10 +1,19 @@
 // The settings file beside the plugin and the log it writes at every start.
 #pragma once
 
-// The start-up step of the script: opens the log (named after the module, in the current
-// directory), writes its header, reads the four key bindings from the settings file (the
-// module's path with the extension "ini") into KeyBindings and logs each by name. Never
-// fails: a missing or unreadable file only changes what is read or written, and a module
-// path that is no valid file-system text names no file at all.
+// The start-up step of the script: opens the log (the module's file name with the extension
+// "log", in the current directory, emptied first), writes its header, reads the four key
+// bindings from the settings file (the module's path with the extension "ini") into
+// KeyBindings and logs each by name, flushing every line at once.
+// Never fails and never stops the script: a settings file that is missing or unreadable
+// leaves the bindings as they were, bad values become 0 or the nearest 32-bit limit, a log
+// that cannot be opened drops its lines, and a module path that the platform cannot give, or
+// that is no valid file-system text, names no file at all. Only the first start in a process
+// writes the log; a later start finds it open, drops its own lines and still reads the
+// bindings.
 // module: the plugin's own module handle, the one the DLL entry received.
 void LoadSettings(void* module);
+
+// Closes the log, writing out anything pending; the next LoadSettings opens it afresh. The
+// module's unload does the same by itself, so the plugin never needs to call this.
+void CloseLog();

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "config/control_names.h"
+
+namespace {
+
+std::string NameOfRow(int controlId) {
+    const std::string row = ControlNameTable[controlId];
+    return row.substr(0, row.find(' '));
+}
+
+TEST(ControlNames, KnownRowsGiveTheirNames) {
+    struct Case {
+        std::int32_t controlId;
+        const char* name;
+    };
+    const Case cases[] = {
+        {0, "INPUT_NEXT_CAMERA"}, {24, "INPUT_ATTACK"},
+        {73, "INPUT_VEH_DUCK"},   {289, "INPUT_REPLAY_START_STOP_RECORDING_SECONDARY"},
+        {337, "INPUT_MAP_POI"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.controlId);
+        EXPECT_STREQ(ControlName(c.controlId).text, c.name);
+        EXPECT_EQ(ControlNameTable[c.controlId], std::string(c.name) + " = " + std::to_string(c.controlId));
+    }
+}
+
+TEST(ControlNames, EveryRowIsNameEqualsIdentifierWithAUniqueName) {
+    std::set<std::string> seen;
+    std::size_t longest = 0;
+    int longestRow = -1;
+    for (int controlId = 0; controlId < ControlCount; ++controlId) {
+        SCOPED_TRACE(controlId);
+        const std::string name = NameOfRow(controlId);
+        EXPECT_EQ(ControlNameTable[controlId], name + " = " + std::to_string(controlId));
+        EXPECT_EQ(name.rfind("INPUT_", 0), 0u);
+        EXPECT_EQ(name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_"), std::string::npos);
+        EXPECT_TRUE(seen.insert(name).second) << name << " appears twice";
+        EXPECT_STREQ(ControlName(controlId).text, name.c_str());
+        if (name.size() > longest) {
+            longest = name.size();
+            longestRow = controlId;
+        }
+    }
+    EXPECT_EQ(ControlCount, 338);
+    EXPECT_EQ(longest, 43u);
+    EXPECT_EQ(longestRow, 289);
+    EXPECT_LT(longest, sizeof(ControlNameText{}.text));
+}
+
+TEST(ControlNames, IdentifiersWithoutARowGetTheErrorLabel) {
+    const std::int32_t outside[] = {ControlCount, -1, INT32_MIN, INT32_MAX, 100000};
+    for (const std::int32_t controlId : outside) {
+        SCOPED_TRACE(controlId);
+        EXPECT_STREQ(ControlName(controlId).text, "b~ERROR~w");
+    }
+}
+
+TEST(ControlNames, EachCallGivesItsOwnCopy) {
+    ControlNameText first = ControlName(73);
+    const ControlNameText second = ControlName(73);
+    first.text[0] = 'X';
+    EXPECT_STREQ(first.text, "XNPUT_VEH_DUCK");
+    EXPECT_STREQ(second.text, "INPUT_VEH_DUCK");
+    EXPECT_STREQ(ControlName(73).text, "INPUT_VEH_DUCK");
+    EXPECT_STREQ(ControlNameTable[73], "INPUT_VEH_DUCK = 73");
+}
+
+// The player's reference page is a Markdown table with one "| id | `NAME` |" line per row.
+std::vector<std::string> PageRows(const char* path) {
+    std::vector<std::string> rows;
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) {
+        return rows;
+    }
+    char line[256];
+    while (std::fgets(line, sizeof line, file) != nullptr) {
+        int controlId = -1;
+        char name[64] = {};
+        if (std::sscanf(line, "| %d | `%63[A-Z0-9_]` |", &controlId, name) == 2) {
+            rows.push_back(std::string(name) + " = " + std::to_string(controlId));
+        }
+    }
+    std::fclose(file);
+    return rows;
+}
+
+TEST(ControlNames, ReferencePageListsEveryRowInOrder) {
+    const std::vector<std::string> rows = PageRows(HELICREW_CONTROLS_PAGE);
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(ControlCount)) << "reading " << HELICREW_CONTROLS_PAGE;
+    for (int controlId = 0; controlId < ControlCount; ++controlId) {
+        EXPECT_EQ(rows[static_cast<std::size_t>(controlId)], ControlNameTable[controlId]);
+    }
+}
+
+} // namespace
