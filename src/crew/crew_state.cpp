@@ -19,11 +19,12 @@ constexpr std::int32_t StayWithPlayerMinimumHeight = 20;
 void IssueHeliMission(Ped pilot, Ped targetPed, Vector3 destination, std::int32_t missionType,
                       std::int32_t minimumHeight, std::int32_t behaviourFlags) {
     TASK_HELI_MISSION(pilot, ActiveHeli.helicopter, 0, targetPed, destination.x, destination.y, destination.z,
-                      missionType, MissionSpeed, MissionRadius, MissionHeading, MissionMaximumHeight, minimumHeight,
-                      MissionSlowDownDistance, behaviourFlags);
+                      missionType, MissionSpeed, MissionRadius, MissionHeading, MissionMaximumHeight,
+                      minimumHeight, MissionSlowDownDistance, behaviourFlags);
 }
 
 void IssueStayWithPlayerMission(Ped playerPed) {
     const Vector3 position = GET_ENTITY_COORDS(playerPed, true);
-    IssueHeliMission(ActiveHeli.pilot, playerPed, position, StayWithPlayerMission, StayWithPlayerMinimumHeight, 0);
+    IssueHeliMission(ActiveHeli.pilot, playerPed, position, StayWithPlayerMission,
+                     StayWithPlayerMinimumHeight, 0);
 }

@@ -6,9 +6,13 @@ std::int32_t DecodeInt(const std::uint64_t* result) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(result[0]));
 }
 
-std::uint32_t DecodeUnsigned(const std::uint64_t* result) { return static_cast<std::uint32_t>(result[0]); }
+std::uint32_t DecodeUnsigned(const std::uint64_t* result) {
+    return static_cast<std::uint32_t>(result[0]);
+}
 
-bool DecodeBool(const std::uint64_t* result) { return static_cast<std::uint32_t>(result[0]) != 0; }
+bool DecodeBool(const std::uint64_t* result) {
+    return static_cast<std::uint32_t>(result[0]) != 0;
+}
 
 float DecodeFloat(const std::uint64_t* result) {
     const std::uint32_t bits = static_cast<std::uint32_t>(result[0]);

@@ -26,9 +26,15 @@ namespace NativeInvoker {
 
 // Argument encodings: 32-bit values zero-extended (-1 is 0x00000000FFFFFFFF), a float as its
 // bit pattern in the low half (1.0 is 0x3F800000), an address whole.
-inline std::uint64_t Encode(std::int32_t value) { return static_cast<std::uint32_t>(value); }
-inline std::uint64_t Encode(std::uint32_t value) { return value; }
-inline std::uint64_t Encode(bool value) { return value ? 1u : 0u; }
+inline std::uint64_t Encode(std::int32_t value) {
+    return static_cast<std::uint32_t>(value);
+}
+inline std::uint64_t Encode(std::uint32_t value) {
+    return value;
+}
+inline std::uint64_t Encode(bool value) {
+    return value ? 1u : 0u;
+}
 inline std::uint64_t Encode(float value) {
     std::uint32_t bits;
     std::memcpy(&bits, &value, sizeof bits);

@@ -37,17 +37,19 @@ constexpr std::uint32_t OemCodePage = 1;            // CP_OEMCP
 } // namespace
 
 extern "C" {
-__declspec(dllimport) std::uint32_t __stdcall GetModuleFileNameA(void* module, char* fileName, std::uint32_t size);
+__declspec(dllimport) std::uint32_t
+    __stdcall GetModuleFileNameA(void* module, char* fileName, std::uint32_t size);
 __declspec(dllimport) void* __stdcall GetModuleHandleA(const char* moduleName);
 __declspec(dllimport) void* __stdcall GetCurrentProcess();
-__declspec(dllimport) int __stdcall K32GetModuleInformation(void* process, void* module, ModuleInformation* info,
-                                                            std::uint32_t size);
-__declspec(dllimport) std::size_t __stdcall VirtualQuery(const void* address, MemoryBasicInformation* info,
-                                                         std::size_t length);
+__declspec(dllimport) int __stdcall K32GetModuleInformation(void* process, void* module,
+                                                            ModuleInformation* info, std::uint32_t size);
+__declspec(dllimport) std::size_t
+    __stdcall VirtualQuery(const void* address, MemoryBasicInformation* info, std::size_t length);
 __declspec(dllimport) std::uint64_t __stdcall GetTickCount64();
 __declspec(dllimport) int __stdcall AreFileApisANSI();
-__declspec(dllimport) int __stdcall MultiByteToWideChar(std::uint32_t codePage, std::uint32_t flags, const char* text,
-                                                        int length, wchar_t* wide, int wideLength);
+__declspec(dllimport) int __stdcall MultiByteToWideChar(std::uint32_t codePage, std::uint32_t flags,
+                                                        const char* text, int length, wchar_t* wide,
+                                                        int wideLength);
 }
 
 namespace Platform {
@@ -91,6 +93,8 @@ bool QueryMemory(const void* address, MemoryRegion& region) {
     return true;
 }
 
-std::uint64_t TickCount() { return GetTickCount64(); }
+std::uint64_t TickCount() {
+    return GetTickCount64();
+}
 
 } // namespace Platform
