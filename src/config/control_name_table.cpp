@@ -1,6 +1,6 @@
 // Every control identifier the host knows, by number. Row i is identifier i with no gaps, so that
-// a lookup indexes instead of searching; the text keeps the "NAME = i" form so that a row reads
-// the same here, in the log's reference page and in the host's own listings.
+// a lookup indexes instead of searching; each row also spells out its number, so that a row
+// out of place is plain to see here and in the player's reference page.
 #include "config/control_names.h"
 
 const char* const ControlNameTable[ControlCount] = {

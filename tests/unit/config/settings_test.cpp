@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -100,11 +101,16 @@ class SettingsStart : public ::testing::Test {
     fs::path previousCwd;
 };
 
-void ExpectBindings(const LoggedBinding (&expected)[4]) {
-    EXPECT_EQ(KeyBindings.rappelControl, expected[0].value);
-    EXPECT_EQ(KeyBindings.weaponChangeControl, expected[1].value);
-    EXPECT_EQ(KeyBindings.landControl, expected[2].value);
-    EXPECT_EQ(KeyBindings.deleteControl, expected[3].value);
+// The bindings in file order: rappel, weapon change, land, delete.
+using BindingValues = std::array<std::int32_t, 4>;
+
+BindingValues CurrentBindings() {
+    return {KeyBindings.rappelControl, KeyBindings.weaponChangeControl, KeyBindings.landControl,
+            KeyBindings.deleteControl};
+}
+
+BindingValues ValuesOf(const LoggedBinding (&bindings)[4]) {
+    return {bindings[0].value, bindings[1].value, bindings[2].value, bindings[3].value};
 }
 
 constexpr LoggedBinding Zero = {0, "INPUT_NEXT_CAMERA"};
@@ -181,7 +187,7 @@ TEST_F(SettingsStart, FirstStartReadsAndLogsEachBinding) {
         CloseLog();
         KeyBindings = {};
         LoadSettings(nullptr);
-        ExpectBindings(c.expected);
+        EXPECT_EQ(CurrentBindings(), ValuesOf(c.expected));
         EXPECT_EQ(Log(), ExpectedLog(c.expected));
     }
 }
@@ -220,7 +226,7 @@ TEST_F(SettingsStart, SettingsComeFromTheModuleFolderAndTheLogGoesToTheCurrentOn
         CloseLog();
         KeyBindings = {};
         LoadSettings(nullptr);
-        ExpectBindings({{1, ""}, {2, ""}, {3, ""}, {4, ""}});
+        EXPECT_EQ(CurrentBindings(), (BindingValues{1, 2, 3, 4}));
         CloseLog();
         EXPECT_EQ(ReadFile(cwd / c.logName).substr(0, sizeof Header - 1), Header);
         EXPECT_FALSE(fs::exists(game / c.logName));
@@ -256,7 +262,7 @@ TEST_F(SettingsStart, UnusableModulePathTouchesNoFileAndKeepsTheBindings) {
         KeyBindings = {5, 6, 7, 8};
         CloseLog();
         LoadSettings(nullptr);
-        ExpectBindings({{5, ""}, {6, ""}, {7, ""}, {8, ""}});
+        EXPECT_EQ(CurrentBindings(), (BindingValues{5, 6, 7, 8}));
         EXPECT_EQ(EntryCount(cwd), 0u);
         EXPECT_EQ(EntryCount(game), 1u);
     }
@@ -266,7 +272,7 @@ TEST_F(SettingsStart, LogThatCannotBeOpenedStillLetsTheSettingsBeRead) {
     fs::create_directory(cwd / "HeliCrew.log");
     WriteSettings("1 2 3 4");
     LoadSettings(nullptr);
-    ExpectBindings({{1, ""}, {2, ""}, {3, ""}, {4, ""}});
+    EXPECT_EQ(CurrentBindings(), (BindingValues{1, 2, 3, 4}));
     EXPECT_TRUE(fs::is_directory(cwd / "HeliCrew.log"));
 }
 
@@ -274,19 +280,19 @@ TEST_F(SettingsStart, SecondStartRereadsTheBindingsAndKeepsTheFirstStartsLog) {
     struct Case {
         const char* what;
         const char* settings; // nullptr: the file is gone by the second start
-        LoggedBinding expected[4];
+        BindingValues expected;
     };
     // The first start reads "1 2 3 4"; whatever the second read takes nothing for stays so.
     const Case cases[] = {
-        {"all four changed", "6 7 8 9", {{6, ""}, {7, ""}, {8, ""}, {9, ""}}},
-        {"settings file removed", nullptr, {{1, ""}, {2, ""}, {3, ""}, {4, ""}}},
-        {"three integers", "6 7 8", {{6, ""}, {7, ""}, {8, ""}, {4, ""}}},
-        {"letters in field two", "6 x 8 9", {{6, ""}, {0, ""}, {3, ""}, {4, ""}}},
-        {"eleven digits", "99999999999 7 8 9", {{INT32_MAX, ""}, {2, ""}, {3, ""}, {4, ""}}},
+        {"all four changed", "6 7 8 9", {6, 7, 8, 9}},
+        {"settings file removed", nullptr, {1, 2, 3, 4}},
+        {"three integers", "6 7 8", {6, 7, 8, 4}},
+        {"letters in field two", "6 x 8 9", {6, 0, 3, 4}},
+        {"eleven digits", "99999999999 7 8 9", {INT32_MAX, 2, 3, 4}},
         {"byte-order mark",
          "\xEF\xBB\xBF"
          "6 7 8 9",
-         {{0, ""}, {2, ""}, {3, ""}, {4, ""}}},
+         {0, 2, 3, 4}},
     };
     const std::string firstLog = ExpectedLog(
         {{1, "INPUT_LOOK_LR"}, {2, "INPUT_LOOK_UD"}, {3, "INPUT_LOOK_UP_ONLY"}, {4, "INPUT_LOOK_DOWN_ONLY"}});
@@ -301,7 +307,7 @@ TEST_F(SettingsStart, SecondStartRereadsTheBindingsAndKeepsTheFirstStartsLog) {
             WriteSettings(c.settings);
         }
         LoadSettings(nullptr);
-        ExpectBindings(c.expected);
+        EXPECT_EQ(CurrentBindings(), c.expected);
         EXPECT_EQ(Log(), firstLog);
     }
 }
@@ -313,7 +319,7 @@ TEST_F(SettingsStart, ShippedSampleSettingsReadAsDocumented) {
                                        {52, "INPUT_CONTEXT_SECONDARY"},
                                        {51, "INPUT_CONTEXT"},
                                        {47, "INPUT_DETONATE"}};
-    ExpectBindings(expected);
+    EXPECT_EQ(CurrentBindings(), ValuesOf(expected));
     EXPECT_EQ(Log(), ExpectedLog(expected));
 }
 
