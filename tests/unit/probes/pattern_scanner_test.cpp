@@ -1,0 +1,321 @@
+#include "probes/pattern_scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "probes/byte_pattern.h"
+#include "sim_platform.h"
+
+namespace {
+
+using PatternScanner::ScanPath;
+
+// The plainest correct search: every start, every byte.
+const std::uint8_t* ReferenceFind(const std::uint8_t* begin, const std::uint8_t* end,
+                                  const BytePattern& pattern) {
+    const std::size_t length = std::strlen(pattern.mask);
+    for (const std::uint8_t* p = begin; length > 0 && static_cast<std::size_t>(end - p) >= length; ++p) {
+        bool match = true;
+        for (std::size_t i = 0; i < length && match; ++i) {
+            match = pattern.mask[i] == '?' || p[i] == pattern.bytes[i];
+        }
+        if (match) {
+            return p;
+        }
+    }
+    return nullptr;
+}
+
+std::ptrdiff_t OffsetOf(const std::uint8_t* found, const std::vector<std::uint8_t>& memory) {
+    return found == nullptr ? -1 : found - memory.data();
+}
+
+// Beside the four real patterns: a single fixed byte (one anchor only), fixed bytes between
+// wildcards, and two anchors that hold the same value.
+const std::uint8_t SingleByte[] = {0x9E};
+const std::uint8_t Sparse[] = {0x00, 0xF1, 0x00, 0x00, 0x0F, 0x00};
+const std::uint8_t SameValue[] = {0xC7, 0x05, 0xC7, 0xC7};
+const BytePattern PatternTable[] = {
+    ResolverPattern,   RappelFlagPattern,  WeaponBlockPattern,  WeaponInfoTablePattern,
+    {"x", SingleByte}, {"?x??x?", Sparse}, {"xyxx", SameValue},
+};
+
+std::size_t LengthOf(const BytePattern& pattern) {
+    return std::strlen(pattern.mask);
+}
+
+// Memory that keeps the scanner busy: bytes of the pattern and prefixes of it, so that anchors
+// hit often and partial matches overlap.
+std::vector<std::uint8_t> Noise(const BytePattern& pattern, std::size_t size, std::mt19937& random) {
+    const std::size_t length = LengthOf(pattern);
+    std::vector<std::uint8_t> memory;
+    while (memory.size() < size) {
+        if (random() % 2 == 0 || length == 1) {
+            memory.push_back(pattern.bytes[random() % length]);
+            continue;
+        }
+        const std::size_t prefix = 1 + random() % (length - 1);
+        for (std::size_t i = 0; i < prefix && memory.size() < size; ++i) {
+            memory.push_back(pattern.mask[i] == '?' ? static_cast<std::uint8_t>(random()) : pattern.bytes[i]);
+        }
+    }
+    return memory;
+}
+
+// Writes the pattern at `offset`, cut where the memory ends, wildcards as random values.
+void Plant(std::vector<std::uint8_t>& memory, std::size_t offset, const BytePattern& pattern,
+           std::mt19937& random) {
+    for (std::size_t i = 0; i < LengthOf(pattern) && offset + i < memory.size(); ++i) {
+        memory[offset + i] = pattern.mask[i] == '?' ? static_cast<std::uint8_t>(random()) : pattern.bytes[i];
+    }
+}
+
+class FindInSpanPaths : public testing::TestWithParam<ScanPath> {
+  protected:
+    void SetUp() override {
+        if (!PatternScanner::IsScanPathAvailable(GetParam())) {
+            GTEST_SKIP() << "this processor cannot run the path";
+        }
+    }
+    const std::uint8_t* Find(const std::vector<std::uint8_t>& memory, const BytePattern& pattern) const {
+        return PatternScanner::FindInSpanWith(GetParam(), memory.data(), memory.data() + memory.size(),
+                                              pattern);
+    }
+};
+
+// Spans up to past two 128-start steps of the widest path plus the longest pattern, with the
+// pattern at every offset, whole or cut by the span's end, or nowhere. Each span is its own
+// allocation of exactly its size, so that a sanitizer sees any read past it.
+TEST_P(FindInSpanPaths, AgreesWithReferenceAtEveryOffsetOfEverySpanSize) {
+    std::mt19937 random(7);
+    for (const BytePattern& pattern : PatternTable) {
+        for (std::size_t size = 0; size <= 2 * 128 + 24; ++size) {
+            const std::vector<std::uint8_t> noise = Noise(pattern, size, random);
+            for (std::size_t offset = 0; offset <= size; ++offset) {
+                std::vector<std::uint8_t> memory = noise;
+                if (offset < size) {
+                    Plant(memory, offset, pattern, random);
+                }
+                const auto* expected = ReferenceFind(memory.data(), memory.data() + size, pattern);
+                ASSERT_EQ(OffsetOf(Find(memory, pattern), memory), OffsetOf(expected, memory))
+                    << "mask " << pattern.mask << ", span " << size << ", planted at " << offset;
+            }
+        }
+    }
+}
+
+TEST_P(FindInSpanPaths, WildcardsAcceptEveryValueAndOtherMaskCharactersDemandEquality) {
+    std::mt19937 random(11);
+    for (const BytePattern& pattern : PatternTable) {
+        const std::size_t length = LengthOf(pattern);
+        for (std::size_t position = 0; position < length; ++position) {
+            for (int value = 0; value < 256; ++value) {
+                std::vector<std::uint8_t> memory(length + 40, 0xCC);
+                Plant(memory, 20, pattern, random);
+                memory[20 + position] = static_cast<std::uint8_t>(value);
+                const bool wildcard = pattern.mask[position] == '?';
+                const std::ptrdiff_t expected = wildcard || value == pattern.bytes[position] ? 20 : -1;
+                ASSERT_EQ(OffsetOf(Find(memory, pattern), memory), expected)
+                    << "mask " << pattern.mask << ", position " << position << ", value " << value;
+            }
+        }
+    }
+}
+
+struct NamedCase {
+    const char* name;
+    std::vector<std::uint8_t> memory;
+    std::ptrdiff_t expected;
+};
+
+std::vector<std::uint8_t> Concat(std::initializer_list<std::vector<std::uint8_t>> parts) {
+    std::vector<std::uint8_t> all;
+    for (const auto& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
+const std::vector<std::uint8_t> Resolver(ResolverPattern.bytes, ResolverPattern.bytes + 19);
+const std::vector<std::uint8_t> Filler(100, 0x90);
+
+TEST_P(FindInSpanPaths, FindsTheLowestTrueOccurrence) {
+    const NamedCase cases[] = {
+        {"occurrence inside a failed partial match", Concat({{0x83, 0xF9, 0xFF}, Resolver, Filler}), 3},
+        {"occurrence at the byte where a partial match failed", Concat({{0x83, 0xF9}, Resolver, Filler}), 2},
+        {"ends at the last byte", Concat({Filler, Resolver}), 100},
+        {"would run one byte past the end", Concat({Filler, {Resolver.begin(), Resolver.end() - 1}}), -1},
+        {"several occurrences", Concat({Filler, Resolver, Filler, Resolver, Resolver}), 100},
+        {"exactly the pattern", Resolver, 0},
+        {"one byte short of the pattern", {Resolver.begin(), Resolver.end() - 1}, -1},
+        {"empty span", {}, -1},
+    };
+    for (const NamedCase& c : cases) {
+        EXPECT_EQ(OffsetOf(Find(c.memory, ResolverPattern), c.memory), c.expected) << c.name;
+    }
+}
+
+TEST_P(FindInSpanPaths, MeetsBadInputWithNothingFound) {
+    const std::vector<std::uint8_t> memory(64, 0xAB);
+    const std::uint8_t ab[] = {0xAB, 0xAB};
+    const std::uint8_t* begin = memory.data();
+    const std::uint8_t* end = begin + memory.size();
+    EXPECT_EQ(PatternScanner::FindInSpanWith(GetParam(), begin, end, BytePattern{"", ab}), nullptr);
+    EXPECT_EQ(PatternScanner::FindInSpanWith(GetParam(), begin, end, BytePattern{nullptr, ab}), nullptr);
+    EXPECT_EQ(PatternScanner::FindInSpanWith(GetParam(), begin, end, BytePattern{"xx", nullptr}), nullptr);
+    EXPECT_EQ(PatternScanner::FindInSpanWith(GetParam(), nullptr, end, BytePattern{"xx", ab}), nullptr);
+    EXPECT_EQ(PatternScanner::FindInSpanWith(GetParam(), end, begin, BytePattern{"xx", ab}), nullptr);
+    // Wildcards only: the first start matches, as long as the pattern fits.
+    EXPECT_EQ(PatternScanner::FindInSpanWith(GetParam(), begin + 5, end, BytePattern{"??", ab}), begin + 5);
+    EXPECT_EQ(PatternScanner::FindInSpanWith(GetParam(), begin, begin + 1, BytePattern{"??", ab}), nullptr);
+}
+
+// Every occurrence in a large buffer, one after the other, by restarting past each one.
+TEST_P(FindInSpanPaths, AgreesWithReferenceOnEveryOccurrenceInALargeBuffer) {
+    std::mt19937 random(3);
+    for (const BytePattern& pattern : PatternTable) {
+        std::vector<std::uint8_t> memory = Noise(pattern, 1 << 20, random);
+        for (int i = 0; i < 200; ++i) {
+            Plant(memory, random() % memory.size(), pattern, random);
+        }
+        const std::uint8_t* end = memory.data() + memory.size();
+        const std::uint8_t* expected = memory.data();
+        const std::uint8_t* found = memory.data();
+        while (expected != nullptr) {
+            expected = ReferenceFind(expected, end, pattern);
+            found = PatternScanner::FindInSpanWith(GetParam(), found, end, pattern);
+            ASSERT_EQ(OffsetOf(found, memory), OffsetOf(expected, memory)) << "mask " << pattern.mask;
+            expected = expected != nullptr ? expected + 1 : nullptr;
+            found = found != nullptr ? found + 1 : nullptr;
+        }
+    }
+}
+
+std::string PathName(const testing::TestParamInfo<ScanPath>& path) {
+    switch (path.param) {
+    case ScanPath::Portable:
+        return "Portable";
+    case ScanPath::Sse2:
+        return "Sse2";
+    case ScanPath::Avx2:
+        return "Avx2";
+    }
+    return "Unknown";
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, FindInSpanPaths,
+                         testing::Values(ScanPath::Portable, ScanPath::Sse2, ScanPath::Avx2), PathName);
+
+TEST(FindInSpan, UsesAPathTheProcessorCanRun) {
+    EXPECT_TRUE(PatternScanner::IsScanPathAvailable(PatternScanner::ChosenScanPath()));
+    EXPECT_TRUE(PatternScanner::IsScanPathAvailable(ScanPath::Portable));
+    EXPECT_TRUE(PatternScanner::IsScanPathAvailable(ScanPath::Sse2));
+}
+
+// Find over a host image of four pages, laid out as regions that the platform reports.
+constexpr std::size_t Page = 4096;
+
+struct Declared {
+    std::size_t offset;
+    std::size_t size;
+    bool readable;
+};
+
+struct RegionCase {
+    const char* name;
+    std::vector<Declared> regions;
+    std::size_t imageOffset;
+    std::size_t imageSize;
+    std::vector<std::size_t> plants; // where the resolver pattern is written
+    std::ptrdiff_t expected;         // offset in the buffer, or -1
+};
+
+const RegionCase RegionCases[] = {
+    {"one readable region", {{0, 4 * Page, true}}, 0, 4 * Page, {100}, 100},
+    {"unreadable page skipped",
+     {{0, Page, false}, {Page, 3 * Page, true}},
+     0,
+     4 * Page,
+     {200, Page + 50},
+     Page + 50},
+    {"match only in an unreadable page",
+     {{0, Page, true}, {Page, Page, false}, {2 * Page, 2 * Page, true}},
+     0,
+     4 * Page,
+     {Page + 50},
+     -1},
+    {"match across two readable regions",
+     {{0, Page, true}, {Page, 3 * Page, true}},
+     0,
+     4 * Page,
+     {Page - 5},
+     Page - 5},
+    {"match across the edge of an unreadable page",
+     {{0, Page, true}, {Page, Page, false}, {2 * Page, 2 * Page, true}},
+     0,
+     4 * Page,
+     {Page - 5, 2 * Page + 9},
+     2 * Page + 9},
+    {"never declared memory is skipped",
+     {{0, Page, true}, {2 * Page, 2 * Page, true}},
+     0,
+     4 * Page,
+     {Page + 50, 3 * Page},
+     3 * Page},
+    {"lowest match of several spans",
+     {{0, Page, true}, {Page, Page, false}, {2 * Page, 2 * Page, true}},
+     0,
+     4 * Page,
+     {3 * Page, 100},
+     100},
+    {"match ending at the range end", {{0, 4 * Page, true}}, 0, 2 * Page, {2 * Page - 19}, 2 * Page - 19},
+    {"match running past the range end", {{0, 4 * Page, true}}, 0, 2 * Page, {2 * Page - 18}, -1},
+    {"match before the range start", {{0, 4 * Page, true}}, 1000, 3 * Page, {500, 3000}, 3000},
+    {"nothing readable", {{0, 4 * Page, false}}, 0, 4 * Page, {100}, -1},
+    {"empty range", {{0, 4 * Page, true}}, 0, 0, {100}, -1},
+};
+
+TEST(Find, SearchesOnlyTheReadableSpansOfTheImageRange) {
+    for (const RegionCase& c : RegionCases) {
+        SimPlatform::Reset();
+        std::vector<std::uint8_t> memory(4 * Page, 0x90);
+        for (const std::size_t plant : c.plants) {
+            std::memcpy(&memory[plant], ResolverPattern.bytes, 19);
+        }
+        for (const Declared& region : c.regions) {
+            SimPlatform::AddRegion(&memory[region.offset], region.size, region.readable, false);
+        }
+        SimPlatform::SetHostImage(&memory[c.imageOffset], static_cast<std::uint32_t>(c.imageSize));
+        EXPECT_EQ(OffsetOf(PatternScanner::Find(ResolverPattern), memory), c.expected) << c.name;
+    }
+    SimPlatform::Reset();
+}
+
+TEST(Find, AsksForTheRangeAtEveryCallAndNothingOfAnEmptyOne) {
+    SimPlatform::Reset();
+    std::vector<std::uint8_t> first(Page, 0x90);
+    std::vector<std::uint8_t> second(Page, 0x90);
+    std::memcpy(&second[40], ResolverPattern.bytes, 19);
+    SimPlatform::AddRegion(first.data(), Page, true, false);
+    SimPlatform::AddRegion(second.data(), Page, true, false);
+
+    SimPlatform::SetHostImage(first.data(), Page);
+    EXPECT_EQ(PatternScanner::Find(ResolverPattern), nullptr);
+    SimPlatform::SetHostImage(second.data(), Page);
+    EXPECT_EQ(PatternScanner::Find(ResolverPattern), &second[40]);
+
+    const std::size_t queries = SimPlatform::QueryCount();
+    SimPlatform::SetHostImage(nullptr, 0);
+    EXPECT_EQ(PatternScanner::Find(ResolverPattern), nullptr);
+    SimPlatform::SetHostImage(second.data(), 0);
+    EXPECT_EQ(PatternScanner::Find(ResolverPattern), nullptr);
+    EXPECT_EQ(SimPlatform::QueryCount(), queries);
+    SimPlatform::Reset();
+}
+
+} // namespace

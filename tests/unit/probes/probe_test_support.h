@@ -1,0 +1,81 @@
+// Shared set-up of the probe tests: the probes' module state reset, the stand-in host image as
+// the searched range, and an arena of host objects that the tests lay out byte by byte.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "host_image.h"
+#include "probes/probe_cache.h"
+#include "probes/weapon_info_registry.h"
+#include "sim_platform.h"
+
+// Host memory the tests fill in place. Offsets are bytes from the arena's start; addresses
+// of the arena go into its own pointer fields, so that the readers follow real pointers.
+struct HostArena {
+    std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(1 << 16);
+
+    const std::uint8_t* At(std::size_t offset) const { return bytes.data() + offset; }
+    std::uint64_t AddressOf(std::size_t offset) const { return reinterpret_cast<std::uint64_t>(At(offset)); }
+    void Put32(std::size_t offset, std::uint32_t value) { std::memcpy(&bytes[offset], &value, sizeof value); }
+    void Put64(std::size_t offset, std::uint64_t value) { std::memcpy(&bytes[offset], &value, sizeof value); }
+    void PutPointer(std::size_t offset, std::size_t target) { Put64(offset, AddressOf(target)); }
+    std::uint32_t Get32(std::size_t offset) const {
+        std::uint32_t value;
+        std::memcpy(&value, &bytes[offset], sizeof value);
+        return value;
+    }
+    // Declares [offset, offset + size) to the platform with the given access.
+    void Declare(std::size_t offset, std::size_t size, bool readable, bool writable) const {
+        SimPlatform::AddRegion(At(offset), size, readable, writable);
+    }
+};
+
+// Every probe test starts from a freshly loaded module: empty cache and registry, the stand-in
+// host image as the host's executable, readable, and an arena that is readable and writable.
+// Entity handles resolve through the image's own resolver routine to `entities`.
+class ProbeTest : public testing::Test {
+  protected:
+    HostArena arena;
+    std::vector<void*> entities;
+    HostEntityPool pool{};
+    HostEntityPool* savedPool = nullptr;
+
+    void SetUp() override {
+        SimPlatform::Reset();
+        ProbeCache = {};
+        WeaponInfoRegistry.clear();
+        savedPool = HostImageEntityPool;
+        HostImageWeaponInfoTable = {};
+        UseHostImage();
+        arena.Declare(0, arena.bytes.size(), true, true);
+        SimPlatform::AddRegion(&HostImageWeaponInfoTable, sizeof HostImageWeaponInfoTable, true, false);
+    }
+
+    void TearDown() override {
+        HostImageEntityPool = savedPool;
+        HostImageWeaponInfoTable = {};
+        SimPlatform::Reset();
+        ProbeCache = {};
+        WeaponInfoRegistry.clear();
+    }
+
+    static void UseHostImage() {
+        const auto size = static_cast<std::uint32_t>(HostImageEnd - HostImageBegin);
+        SimPlatform::SetHostImage(HostImageBegin, size);
+        SimPlatform::AddRegion(HostImageBegin, size, true, false);
+    }
+
+    // Handle i names the entity object at arena offset objectOffsets[i] (SIZE_MAX: none).
+    void SetEntities(const std::vector<std::size_t>& objectOffsets) {
+        entities.clear();
+        for (const std::size_t offset : objectOffsets) {
+            entities.push_back(offset == SIZE_MAX ? nullptr : const_cast<std::uint8_t*>(arena.At(offset)));
+        }
+        pool = {static_cast<std::uint32_t>(entities.size()), 0, entities.data()};
+        HostImageEntityPool = &pool;
+    }
+};
