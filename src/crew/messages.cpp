@@ -1,5 +1,82 @@
 #include "crew/messages.h"
 
-void ShowNotification(const char* /*text*/) {}
-void ShowHelp(const char* /*label*/, const char* const* /*pieces*/, std::size_t /*pieceCount*/) {}
-void ShowPeriodicHelp(Vehicle /*vehicle*/) {}
+#include <cstdio>
+
+#include "config/control_names.h"
+#include "config/key_bindings.h"
+#include "crew/crew_state.h"
+#include "host/commands.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr std::uint64_t PromptPeriodMs = 10000;
+constexpr std::int32_t HelpDurationMs = 5000;
+constexpr const char* SingleLineLabel = "STRING";
+// The host's label for a help text made of several pieces shown one after another.
+constexpr const char* MultiLineLabel = "jamyfafi";
+
+// One formatted prompt line. The caller keeps it until the help text that shows it has ended,
+// since the host reads the text only then.
+struct PromptLine {
+    char text[256];
+};
+
+PromptLine FormatPromptLine(std::int32_t control, const char* action) {
+    PromptLine line{};
+    std::snprintf(line.text, sizeof line.text, "~%s~ to %s", ControlName(control).text, action);
+    return line;
+}
+
+void ShowCommandPrompt() {
+    const PromptLine land = FormatPromptLine(KeyBindings.landControl, "Land~n~");
+    const PromptLine remove = FormatPromptLine(KeyBindings.deleteControl, "Delete~n~");
+    const PromptLine change = FormatPromptLine(KeyBindings.weaponChangeControl, "Change Weapon~n~");
+    const char* const pieces[] = {land.text, remove.text, change.text};
+    const std::size_t pieceCount = ActiveHeli.weaponList.size() > 1 ? 3 : 2;
+    ShowHelp(MultiLineLabel, pieces, pieceCount);
+}
+
+bool IsHelicopter(Vehicle vehicle) {
+    return vehicle != 0 && IS_THIS_MODEL_A_HELI(GET_ENTITY_MODEL(vehicle));
+}
+
+void ShowRappelPrompt() {
+    const PromptLine rappel = FormatPromptLine(KeyBindings.rappelControl, "Rappel");
+    const char* const pieces[] = {rappel.text};
+    ShowHelp(SingleLineLabel, pieces, 1);
+}
+
+} // namespace
+
+void ShowNotification(const char* text) {
+    BEGIN_TEXT_COMMAND_THEFEED_POST(SingleLineLabel);
+    ADD_TEXT_COMPONENT_SUBSTRING_KEYBOARD_DISPLAY(text);
+    // Taken down only once the new one is composed, so that the feed never flickers empty.
+    if (MessageState.notificationId != 0) {
+        THEFEED_REMOVE_ITEM(MessageState.notificationId);
+    }
+    MessageState.notificationId = END_TEXT_COMMAND_THEFEED_POST_TICKER(false, true);
+}
+
+void ShowHelp(const char* label, const char* const* pieces, std::size_t pieceCount) {
+    BEGIN_TEXT_COMMAND_DISPLAY_HELP(label);
+    for (std::size_t i = 0; i < pieceCount; ++i) {
+        ADD_TEXT_COMPONENT_SUBSTRING_PLAYER_NAME(pieces[i]);
+    }
+    END_TEXT_COMMAND_DISPLAY_HELP(0, false, false, HelpDurationMs);
+}
+
+void ShowPeriodicHelp(Vehicle vehicle) {
+    if (Platform::TickCount() <= MessageState.lastPromptTick + PromptPeriodMs) {
+        return;
+    }
+    // The period restarts whether or not anything is shown, so that a player who climbs into
+    // a helicopter sees the reminder within one period rather than at once.
+    MessageState.lastPromptTick = Platform::TickCount();
+    if (ActiveHeli.helicopter != 0) {
+        ShowCommandPrompt();
+    } else if (IsHelicopter(vehicle)) {
+        ShowRappelPrompt();
+    }
+}

@@ -1,3 +1,111 @@
 #include "crew/pilot_commands.h"
 
-bool HandlePilotCommands(Ped /*playerPed*/) { return false; }
+#include "config/key_bindings.h"
+#include "crew/crew_state.h"
+#include "crew/messages.h"
+#include "host/commands.h"
+#include "host/script_hook.h"
+
+namespace {
+
+constexpr std::int32_t Pad = 0;
+// Fixed rather than configurable: the host's own fire control.
+constexpr std::int32_t AttackControl = 24;
+constexpr std::uint32_t AttackPauseMs = 500;
+constexpr float AimlessTargetDistance = 40.0f;
+constexpr float LandingPointDistance = 20.0f;
+constexpr std::int32_t LandMission = 4;
+constexpr std::int32_t LandMinimumHeight = -10;
+constexpr std::int32_t LandFlags = 32;
+constexpr std::int32_t FrontPassengerSeat = 0;
+
+// Fires at what the player aims at, or at a point ahead of the player, then returns to the
+// player. The pause lets the burst play out before the mission is renewed.
+void Attack(Ped playerPed) {
+    Entity aimed = 0;
+    const Player player = PLAYER_ID();
+    const Vector3 target =
+        GET_ENTITY_PLAYER_IS_FREE_AIMING_AT(player, &aimed)
+            ? GET_ENTITY_COORDS(aimed, false)
+            : GET_OFFSET_FROM_ENTITY_IN_WORLD_COORDS(playerPed, 0.0f, AimlessTargetDistance, 0.0f);
+    SET_VEHICLE_SHOOT_AT_TARGET(ActiveHeli.pilot, aimed, target.x, target.y, target.z);
+    scriptWait(AttackPauseMs);
+    IssueStayWithPlayerMission(playerPed);
+}
+
+const VehicleWeaponEntry* FindWeapon(Hash weapon) {
+    for (const VehicleWeaponEntry& entry : ActiveHeli.weaponList) {
+        if (entry.weaponHash == weapon) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+const VehicleWeaponEntry& NextWeapon(const VehicleWeaponEntry& entry) {
+    const VehicleWeaponEntry* next = &entry + 1;
+    return next == ActiveHeli.weaponList.data() + ActiveHeli.weaponList.size() ? ActiveHeli.weaponList.front()
+                                                                               : *next;
+}
+
+// Returns true when there is no weapon at all, which ends the tick.
+bool ChangeWeapon() {
+    if (ActiveHeli.weaponList.empty()) {
+        return true;
+    }
+    if (ActiveHeli.weaponList.size() == 1) {
+        ShowNotification("You only have one weapon");
+        return false;
+    }
+    const VehicleWeaponEntry* current = FindWeapon(ActiveHeli.currentVehicleWeapon);
+    if (current == nullptr) {
+        return false;
+    }
+    const VehicleWeaponEntry next = NextWeapon(*current);
+    SET_CURRENT_PED_VEHICLE_WEAPON(ActiveHeli.pilot, next.weaponHash);
+    SET_PED_FIRING_PATTERN(ActiveHeli.pilot, next.firingPatternHash);
+    ActiveHeli.currentVehicleWeapon = next.weaponHash;
+    ShowNotification(next.isCannon ? "Cannon Selected" : "Rockets Selected");
+    return false;
+}
+
+// Sends the helicopter down near the player and leaves it there with the pilot moved out of
+// the driver's seat, so that the player can take it; the pilot is kept for the next rappel.
+void Land(Ped playerPed) {
+    std::int32_t sequence = 0;
+    OPEN_SEQUENCE_TASK(&sequence);
+    const Vector3 point = GET_OFFSET_FROM_ENTITY_IN_WORLD_COORDS(playerPed, 0.0f, LandingPointDistance, 0.0f);
+    IssueHeliMission(0, 0, point, LandMission, LandMinimumHeight, LandFlags);
+    TASK_SHUFFLE_TO_NEXT_VEHICLE_SEAT(0, ActiveHeli.helicopter, 0);
+    TASK_WARP_PED_INTO_VEHICLE(0, ActiveHeli.helicopter, FrontPassengerSeat);
+    CLOSE_SEQUENCE_TASK(sequence);
+    TASK_PERFORM_SEQUENCE(ActiveHeli.pilot, sequence);
+    CLEAR_SEQUENCE_TASK(&sequence);
+    ActiveHeli.helicopter = 0;
+}
+
+// The host clears both handles as it deletes the entities.
+void Delete() {
+    DELETE_ENTITY(&ActiveHeli.helicopter);
+    DELETE_ENTITY(&ActiveHeli.pilot);
+}
+
+} // namespace
+
+bool HandlePilotCommands(Ped playerPed) {
+    if (IS_CONTROL_PRESSED(Pad, AttackControl)) {
+        Attack(playerPed);
+        return false;
+    }
+    if (IS_CONTROL_JUST_RELEASED(Pad, KeyBindings.weaponChangeControl)) {
+        return ChangeWeapon();
+    }
+    if (IS_CONTROL_JUST_RELEASED(Pad, KeyBindings.landControl)) {
+        Land(playerPed);
+        return false;
+    }
+    if (IS_CONTROL_JUST_RELEASED(Pad, KeyBindings.deleteControl)) {
+        Delete();
+    }
+    return false;
+}
