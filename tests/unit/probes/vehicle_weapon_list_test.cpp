@@ -1,0 +1,187 @@
+#include "probes/vehicle_weapon_list.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "probe_test_support.h"
+
+namespace {
+
+// Handle 0 names the entity object at 0x100, whose weapon block pointer (at the stand-in
+// image's displacement) leads to the block at 0x1000. Slot i has its slot object, first link,
+// second link and weapon info at fixed places of its own.
+class VehicleWeaponListTest : public ProbeTest {
+  public:
+    static constexpr std::size_t Entity = 0x100;
+    static constexpr std::size_t Block = 0x1000;
+
+    static std::size_t SlotObject(std::size_t i) { return 0x2000 + 0x40 * i; }
+    static std::size_t FirstLink(std::size_t i) { return 0x4000 + 0x80 * i; }
+    static std::size_t SecondLink(std::size_t i) { return 0x6000 + 0x80 * i; }
+    static std::size_t WeaponInfo(std::size_t i) { return 0x8000 + 0x20 * i; }
+    static std::size_t SecondWeaponInfo(std::size_t i) { return 0xA000 + 0x20 * i; }
+
+    void SetUp() override {
+        ProbeTest::SetUp();
+        SetEntities({Entity, SIZE_MAX});
+        arena.PutPointer(Entity + HOST_WEAPON_BLOCK_OFFSET, Block);
+    }
+
+    // Slot i holds a weapon through its first link (the second link's field left 0).
+    void SetSlot(std::size_t i, std::uint32_t hash) {
+        arena.PutPointer(Block + 104 + 8 * i, SlotObject(i));
+        arena.PutPointer(SlotObject(i) + 24, FirstLink(i));
+        arena.PutPointer(FirstLink(i) + 64, WeaponInfo(i));
+        arena.Put32(WeaponInfo(i) + 16, hash);
+    }
+    void SetCount(std::int32_t count) { arena.Put32(Block + 276, static_cast<std::uint32_t>(count)); }
+    std::vector<std::uint32_t> Hashes() {
+        std::vector<std::uint32_t> hashes;
+        for (const VehicleWeaponEntry& entry : BuildVehicleWeaponList(0)) {
+            hashes.push_back(entry.weaponHash);
+        }
+        return hashes;
+    }
+};
+
+TEST_F(VehicleWeaponListTest, ListsTheSlotsInOrderAndSkipsANullSlot) {
+    SetSlot(0, 0xA);
+    SetSlot(2, 0xC);
+    SetCount(3);
+    EXPECT_EQ(Hashes(), (std::vector<std::uint32_t>{0xA, 0xC}));
+}
+
+TEST_F(VehicleWeaponListTest, ClassesEachWeaponByTheRegistry) {
+    SetSlot(0, 0xA); // cannon
+    SetSlot(1, 0xB); // entered, not a cannon
+    SetSlot(2, 0xC); // not entered
+    SetSlot(3, 0xA); // the same weapon again
+    SetCount(4);
+    WeaponInfoRegistry = {{0xA, true}, {0xB, false}};
+    const VehicleWeaponList list = BuildVehicleWeaponList(0);
+    ASSERT_EQ(list.size(), 4u);
+    const VehicleWeaponEntry expected[] = {
+        {0xA, true, 0x914E786F}, {0xB, false, 0xE2CA3A71}, {0xC, false, 0xE2CA3A71}, {0xA, true, 0x914E786F}};
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        EXPECT_EQ(list[i].weaponHash, expected[i].weaponHash) << "slot " << i;
+        EXPECT_EQ(list[i].isCannon, expected[i].isCannon) << "slot " << i;
+        EXPECT_EQ(list[i].firingPatternHash, expected[i].firingPatternHash) << "slot " << i;
+    }
+}
+
+// The second link is the holder only inside its plausible range; the first link otherwise.
+// A plausible one that cannot be read loses the slot, since its weapon info cannot be reached.
+TEST_F(VehicleWeaponListTest, TakesTheSecondLinkOnlyWhenPlausible) {
+    struct Case {
+        const char* name;
+        std::uint64_t secondLink; // 1 stands for the real second link of the slot
+        std::vector<std::uint32_t> expected;
+    };
+    const Case cases[] = {
+        {"second link 0", 0, {0xA}},
+        {"second link readable", 1, {0xB}},
+        {"second link just above the range", 0x1000000000001, {0xA}},
+        {"second link at the top of the range, unreadable", 0x1000000000000, {}},
+        {"all ones", UINT64_MAX, {0xA}},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        SetSlot(0, 0xA);
+        SetCount(1);
+        arena.PutPointer(SecondLink(0) + 64, SecondWeaponInfo(0));
+        arena.Put32(SecondWeaponInfo(0) + 16, 0xB);
+        arena.Put64(FirstLink(0) + 24, c.secondLink == 1 ? arena.AddressOf(SecondLink(0)) : c.secondLink);
+        EXPECT_EQ(Hashes(), c.expected) << c.name;
+    }
+}
+
+TEST_F(VehicleWeaponListTest, SkipsASlotWithoutAWeaponAndReadsTheSlotsAfterIt) {
+    struct Case {
+        const char* name;
+        void (*spoil)(HostArena& host);
+    };
+    const Case cases[] = {
+        {"null first link", [](HostArena& host) { host.Put64(SlotObject(0) + 24, 0); }},
+        {"weapon info 0", [](HostArena& host) { host.Put64(FirstLink(0) + 64, 0); }},
+        {"weapon info above the range",
+         [](HostArena& host) { host.Put64(FirstLink(0) + 64, 0x1000000000000); }},
+        {"weapon info in range but unreadable",
+         [](HostArena& host) { host.Put64(FirstLink(0) + 64, 0xFFFFFFFFFFFF); }},
+        {"hash 0", [](HostArena& host) { host.Put32(WeaponInfo(0) + 16, 0); }},
+        {"slot object unreadable", [](HostArena& host) { host.Declare(SlotObject(0), 0x40, false, false); }},
+        {"first link unreadable", [](HostArena& host) { host.Declare(FirstLink(0), 0x80, false, false); }},
+        {"slot pointer into unreadable memory", [](HostArena& host) { host.Put64(Block + 104, 0x10); }},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        SetSlot(0, 0xA);
+        SetSlot(1, 0xB);
+        SetCount(2);
+        c.spoil(arena);
+        EXPECT_EQ(Hashes(), (std::vector<std::uint32_t>{0xB})) << c.name;
+    }
+}
+
+// Counts at and past the 21 slots that fit before the count field; past them, pointers to
+// good slots that a larger count would take.
+TEST_F(VehicleWeaponListTest, UsesTheCountUpToTheSlotsThatFitInTheBlock) {
+    for (std::size_t i = 0; i < 30; ++i) {
+        if (i != 21) { // its place holds the count
+            SetSlot(i, 0x100 + static_cast<std::uint32_t>(i));
+        }
+    }
+    const std::pair<std::int32_t, std::size_t> cases[] = {
+        {-1, 0}, {INT32_MIN, 0}, {0, 0}, {1, 1}, {20, 20}, {21, 21}, {22, 21}, {1000, 21}, {INT32_MAX, 21},
+    };
+    for (const auto& [count, entries] : cases) {
+        SetCount(count);
+        EXPECT_EQ(BuildVehicleWeaponList(0).size(), entries) << "count " << count;
+    }
+}
+
+TEST_F(VehicleWeaponListTest, IsEmptyWhenTheWayToTheBlockFails) {
+    struct Case {
+        const char* name;
+        void (*spoil)(HostArena& host);
+        std::int32_t handle;
+    };
+    const Case cases[] = {
+        {"resolver not found",
+         [](HostArena&) {
+             ProbeCache = {nullptr, true, 0, 0, nullptr};
+         },
+         0},
+        {"block offset not found",
+         [](HostArena&) {
+             SimPlatform::SetHostImage(
+                 HostImageBegin, static_cast<std::uint32_t>(HostImageWeaponBlockPattern - HostImageBegin));
+         },
+         0},
+        {"handle resolves to no object", [](HostArena&) {}, 1},
+        {"null block", [](HostArena& host) { host.Put64(Entity + HOST_WEAPON_BLOCK_OFFSET, 0); }, 0},
+        {"entity object unreadable", [](HostArena& host) { host.Declare(Entity, 0x400, false, false); }, 0},
+        {"block unreadable", [](HostArena& host) { host.Declare(Block, 0x200, false, false); }, 0},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        SetSlot(0, 0xA);
+        SetCount(1);
+        c.spoil(arena);
+        EXPECT_TRUE(BuildVehicleWeaponList(c.handle).empty()) << c.name;
+    }
+}
+
+TEST_F(VehicleWeaponListTest, ReadsTheBlockAtANegativeOffset) {
+    ProbeCache.weaponBlockOffset = -8;
+    arena.PutPointer(Entity - 8, Block);
+    SetSlot(0, 0xA);
+    SetCount(1);
+    EXPECT_EQ(Hashes(), (std::vector<std::uint32_t>{0xA}));
+}
+
+} // namespace

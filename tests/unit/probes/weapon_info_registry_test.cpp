@@ -1,0 +1,154 @@
+#include "probes/weapon_info_registry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "probe_test_support.h"
+
+namespace {
+
+// The host's table descriptor is the stand-in image's own; its array lives at 0x8000 in the
+// arena and record i at 0x100 + 0x300 * i.
+class WeaponInfoRegistryTest : public ProbeTest {
+  public:
+    static constexpr std::size_t Array = 0x8000;
+    std::uint16_t recordCount = 0;
+
+    static std::size_t RecordAt(std::size_t index) { return 0x100 + 0x300 * index; }
+
+    void AddRecord(std::uint32_t hash, std::int32_t firstCode, std::int32_t secondCode,
+                   std::uint32_t indexed = 1) {
+        const std::size_t record = RecordAt(recordCount);
+        arena.Put32(record + 16, hash);
+        arena.Put32(record + 32, static_cast<std::uint32_t>(firstCode));
+        arena.Put32(record + 84, static_cast<std::uint32_t>(secondCode));
+        arena.Put32(record + 680, indexed);
+        arena.PutPointer(Array + 8 * recordCount, record);
+        ++recordCount;
+        UseTable(recordCount);
+    }
+    void AddNullElement() {
+        arena.Put64(Array + 8 * recordCount, 0);
+        ++recordCount;
+        UseTable(recordCount);
+    }
+    void UseTable(std::uint16_t count) {
+        HostImageWeaponInfoTable.records =
+            reinterpret_cast<void**>(const_cast<std::uint8_t*>(arena.At(Array)));
+        HostImageWeaponInfoTable.count = count;
+    }
+};
+
+struct ClassCase {
+    std::int32_t firstCode;
+    std::int32_t secondCode;
+    std::uint32_t indexed;
+    bool entered;
+    bool isCannon;
+};
+
+const ClassCase ClassCases[] = {
+    {3, 0, 1, true, true},     {0, 2, 1, true, true},   {0, 3, 1, true, true},
+    {3, 4, 1, true, true},     {5, 2, 1, true, true},   {5, 3, 1, true, true},
+    {5, 0, 1, true, false},    {5, 4, 1, true, false},  {0, 4, 1, true, false},
+    {1, 1, 1, false, false},   {4, 5, 1, false, false}, {2, 0, 1, false, false},
+    {3, 2, 0, false, false},   {5, 4, 0, false, false}, {3, 0, 0x80000000, true, true},
+    {-3, -4, 1, false, false},
+};
+
+TEST_F(WeaponInfoRegistryTest, EntersCannonsAndRocketsOfIndexedRecordsOnly) {
+    for (std::size_t i = 0; i < std::size(ClassCases); ++i) {
+        const ClassCase& c = ClassCases[i];
+        AddRecord(0x1000 + static_cast<std::uint32_t>(i), c.firstCode, c.secondCode, c.indexed);
+    }
+    FillWeaponInfoRegistry();
+    for (std::size_t i = 0; i < std::size(ClassCases); ++i) {
+        const ClassCase& c = ClassCases[i];
+        const auto hash = 0x1000 + static_cast<std::uint32_t>(i);
+        EXPECT_EQ(WeaponInfoRegistry.count(hash), c.entered ? 1u : 0u)
+            << "codes " << c.firstCode << ", " << c.secondCode << ", indexed " << c.indexed;
+        EXPECT_EQ(IsCannonWeapon(hash), c.isCannon)
+            << "codes " << c.firstCode << ", " << c.secondCode << ", indexed " << c.indexed;
+    }
+    EXPECT_FALSE(IsCannonWeapon(0xDEAD));
+}
+
+// Only indexed records of a class count as "later": an unindexed one changes nothing.
+TEST_F(WeaponInfoRegistryTest, TheLaterRecordOfAHashDecides) {
+    AddRecord(0xA, 3, 0);
+    AddRecord(0xA, 5, 0);
+    AddRecord(0xB, 5, 0);
+    AddRecord(0xB, 3, 0);
+    AddRecord(0xC, 3, 0);
+    AddRecord(0xC, 5, 0, 0);
+    AddRecord(0xC, 1, 1);
+    FillWeaponInfoRegistry();
+    EXPECT_EQ(WeaponInfoRegistry,
+              (std::unordered_map<std::uint32_t, bool>{{0xA, false}, {0xB, true}, {0xC, true}}));
+}
+
+TEST_F(WeaponInfoRegistryTest, SkipsNullAndUnreadableElementsAndGoesOnToTheEndOfTheCount) {
+    AddRecord(0xA, 3, 0);
+    AddNullElement();
+    AddRecord(0xB, 3, 0);                         // its record made unreadable below
+    arena.Put64(Array + 8 * recordCount++, 0x10); // a record pointer to never-declared memory
+    AddRecord(0xC, 5, 0);
+    arena.Declare(RecordAt(2), 0x300, false, false);
+    FillWeaponInfoRegistry();
+    EXPECT_EQ(WeaponInfoRegistry, (std::unordered_map<std::uint32_t, bool>{{0xA, true}, {0xC, false}}));
+}
+
+// The count is 16 bits wide: what lies beyond it in the descriptor is not part of it.
+TEST_F(WeaponInfoRegistryTest, ReadsTheCountAsSixteenBits) {
+    AddRecord(0xA, 3, 0);
+    AddRecord(0xB, 3, 0);
+    AddRecord(0xC, 3, 0);
+    const std::uint64_t countWord = 0x0000000100000002;
+    std::memcpy(reinterpret_cast<std::uint8_t*>(&HostImageWeaponInfoTable) + 8, &countWord, sizeof countWord);
+    FillWeaponInfoRegistry();
+    EXPECT_EQ(WeaponInfoRegistry.size(), 2u);
+}
+
+TEST_F(WeaponInfoRegistryTest, LeavesTheRegistryAsItWasWhenTheTableGivesNothing) {
+    struct Case {
+        const char* name;
+        void (*spoil)(WeaponInfoRegistryTest& test);
+    };
+    const Case cases[] = {
+        {"count 0", [](WeaponInfoRegistryTest& test) { test.UseTable(0); }},
+        {"null array", [](WeaponInfoRegistryTest&) { HostImageWeaponInfoTable.records = nullptr; }},
+        {"descriptor unreadable",
+         [](WeaponInfoRegistryTest&) {
+             SimPlatform::AddRegion(&HostImageWeaponInfoTable, sizeof HostImageWeaponInfoTable, false, false);
+         }},
+        {"table pattern not found",
+         [](WeaponInfoRegistryTest&) {
+             SimPlatform::SetHostImage(HostImageBegin, static_cast<std::uint32_t>(
+                                                           HostImageWeaponInfoTablePattern - HostImageBegin));
+         }},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        recordCount = 0;
+        WeaponInfoRegistry[0x77] = true;
+        AddRecord(0xA, 3, 0);
+        c.spoil(*this);
+        FillWeaponInfoRegistry();
+        EXPECT_EQ(WeaponInfoRegistry, (std::unordered_map<std::uint32_t, bool>{{0x77, true}})) << c.name;
+        EXPECT_FALSE(IsWeaponInfoRegistryEmpty()) << c.name;
+    }
+}
+
+TEST_F(WeaponInfoRegistryTest, IsEmptyUntilFilled) {
+    EXPECT_TRUE(IsWeaponInfoRegistryEmpty());
+    AddRecord(0xA, 5, 0);
+    FillWeaponInfoRegistry();
+    EXPECT_FALSE(IsWeaponInfoRegistryEmpty());
+    EXPECT_FALSE(IsCannonWeapon(0xA));
+}
+
+} // namespace
