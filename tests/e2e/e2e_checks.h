@@ -1,0 +1,22 @@
+// The scenarios' checks: each prints one line as it is made, so that a CI log reads as a list
+// of what was found, with every failure spelled out.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Prints "  ok    what" or "  FAIL  what: detail". While quiet, only failures are printed.
+void Check(bool passed, const std::string& what, const std::string& detail = "");
+// Check with the two values in the detail when they differ.
+void CheckEqual(std::int64_t actual, std::int64_t expected, const std::string& what);
+void CheckEqualText(const std::string& actual, const std::string& expected, const std::string& what);
+
+// Quiet checks print only their failures (the demo's narration keeps the screen for itself).
+void SetChecksQuiet(bool quiet);
+
+// How many checks failed so far.
+int FailedCheckCount();
+
+// Prints "<scenario>: N checks passed, M failed" and answers the process exit code: 0 when
+// every check passed, 1 otherwise (also when no check was made at all).
+int FinishChecks(const char* scenario);

@@ -1,0 +1,38 @@
+// The host executable's side of loading: the stand-in ScriptHookV.dll from the executable's
+// own folder, connected to the simulated host, and the real HeliCrew.asi from the game folder
+// by its full path, as a game loads its script plugins.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct GameSession {
+    std::string gameFolder; // the executable's folder, with its trailing backslash
+    void* scriptHook = nullptr;
+    void* plugin = nullptr;
+    const std::uint8_t* pluginBase = nullptr;
+    std::uint32_t pluginSize = 0;
+};
+
+extern GameSession Game;
+
+// The full path of a file in the game folder.
+std::string GameFile(const char* name);
+// The process's current directory, with its trailing backslash.
+std::string CurrentFolder();
+
+// Loads ScriptHookV.dll from the game folder and connects its forwarders to the simulated
+// host (tests/sim). Prints the reason and answers false when the library or its connect
+// export is missing.
+bool ConnectScriptHook();
+
+// LoadLibraryA of the game folder's HeliCrew.asi by full path: its DllMain registers the
+// script while this runs. Prints the reason and answers false when the load fails.
+bool LoadPlugin();
+
+// FreeLibrary of the plugin: its DllMain unregisters the script, then its static objects go.
+// Answers what FreeLibrary answered; false when no plugin is loaded.
+bool UnloadPlugin();
+
+// Whether an address lies inside the loaded plugin's image.
+bool IsInPluginImage(const void* address);

@@ -1,0 +1,32 @@
+/* 32 MiB of code-like filler that the host executable links before the stand-in host image, so
+   that a search for the code patterns has to cross a large part of the image first. Every 4 KiB
+   page holds a near miss of each of the four patterns (all but the last byte), so that a scanner
+   that verifies too little returns a filler address. One page in the middle is made unreadable
+   when the host starts (HostFillerNoAccessPage). */
+    .text
+    .p2align 12
+    .globl HostFillerBegin
+HostFillerBegin:
+    .rept 0x2000
+    /* pattern 1, the resolver's start, ending 09 instead of 08 */
+    .byte 0x83, 0xF9, 0xFF, 0x74, 0x31, 0x4C, 0x8B, 0x0D, 0x10, 0x20, 0x30, 0x40
+    .byte 0x44, 0x8B, 0xC1, 0x49, 0x8B, 0x41, 0x09
+    .fill 13, 1, 0xCC
+    /* pattern 2, ending 0E instead of 0F */
+    .byte 0x48, 0x85, 0xC0, 0x74, 0x3C, 0x8B, 0x80, 0x10, 0x00, 0x00, 0x00, 0xC1, 0xE8, 0x0E
+    .fill 18, 1, 0xCC
+    /* pattern 3, ending F7 instead of F6 */
+    .byte 0x48, 0x8B, 0x9B, 0x20, 0x00, 0x00, 0x00, 0x48, 0x85, 0xDB, 0x74, 0x10, 0x33, 0xF7
+    .fill 18, 1, 0xCC
+    /* pattern 4, ending 12 instead of 13 */
+    .byte 0x48, 0x8B, 0x1D, 0x00, 0x10, 0x00, 0x00, 0x43, 0x8D, 0x14, 0x11, 0xD1, 0xFA, 0x48, 0x8B, 0x0C
+    .byte 0xD3, 0x44, 0x3B, 0x59, 0x10, 0x74, 0x12
+    .fill 9, 1, 0xCC
+    /* the rest of the page: ordinary padding between routines */
+    .fill 4096 - 128, 1, 0xCC
+    .endr
+    .globl HostFillerEnd
+HostFillerEnd:
+
+    .globl HostFillerNoAccessPage
+    .set HostFillerNoAccessPage, HostFillerBegin + 0x1000000

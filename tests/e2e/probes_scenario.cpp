@@ -1,0 +1,6 @@
+#include "e2e_checks.h"
+#include "scenarios.h"
+
+void RunProbesScenario() {
+    Check(false, "probes scenario written");
+}

@@ -1,0 +1,13 @@
+// The end-to-end scenarios. Each loads the real HeliCrew.asi into this host, plays its part of
+// the game and makes its checks (e2e_checks.h); main prints the tally and exits with it.
+#pragma once
+
+// Registration with the plugin's own module handle, one tick per frame, unregistration.
+void RunLifecycleScenario();
+// The log in the current directory, from the settings file beside the plugin.
+void RunSettingsScenario();
+// The memory probes inside this very executable's image.
+void RunProbesScenario();
+// A whole flight: two deployments, the pilot commands, the prompts. narrate: also tell the
+// story of the flight, one line per event, for the demo.
+void RunFlightScenario(bool narrate);

@@ -1,0 +1,53 @@
+// The few Windows functions the host executable uses, declared by hand with their documented
+// x64 signatures, as the plugin's own platform code does.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+inline constexpr std::uint32_t WinPageNoAccess = 0x01;
+inline constexpr std::uint32_t WinExceptionAccessViolation = 0xC0000005;
+inline constexpr long WinExceptionExecuteHandler = 1;
+
+// EXCEPTION_RECORD and EXCEPTION_POINTERS, as far as the crash report reads them.
+struct WinExceptionRecord {
+    std::uint32_t code;
+    std::uint32_t flags;
+    WinExceptionRecord* next;
+    void* address;
+    std::uint32_t parameterCount;
+    std::uintptr_t information[15];
+};
+struct WinExceptionPointers {
+    WinExceptionRecord* record;
+    void* context;
+};
+
+using WinFiberRoutine = void(__stdcall*)(void* parameter);
+using WinExceptionFilter = long(__stdcall*)(WinExceptionPointers* pointers);
+using WinProcedure = std::intptr_t(__stdcall*)();
+
+extern "C" {
+__declspec(dllimport) void* __stdcall LoadLibraryA(const char* fileName);
+__declspec(dllimport) int __stdcall FreeLibrary(void* module);
+__declspec(dllimport) WinProcedure __stdcall GetProcAddress(void* module, const char* name);
+__declspec(dllimport) void* __stdcall GetModuleHandleA(const char* moduleName);
+__declspec(dllimport) std::uint32_t
+    __stdcall GetModuleFileNameA(void* module, char* fileName, std::uint32_t size);
+__declspec(dllimport) std::uint32_t __stdcall GetCurrentDirectoryA(std::uint32_t size, char* buffer);
+__declspec(dllimport) int __stdcall DeleteFileA(const char* fileName);
+__declspec(dllimport) std::uint32_t __stdcall GetLastError();
+__declspec(dllimport) void* __stdcall ConvertThreadToFiber(void* parameter);
+__declspec(dllimport) void* __stdcall CreateFiber(std::size_t stackSize, WinFiberRoutine routine,
+                                                  void* parameter);
+__declspec(dllimport) void __stdcall SwitchToFiber(void* fiber);
+__declspec(dllimport) void __stdcall DeleteFiber(void* fiber);
+__declspec(dllimport) int __stdcall VirtualProtect(void* address, std::size_t size, std::uint32_t protect,
+                                                   std::uint32_t* oldProtect);
+__declspec(dllimport) void __stdcall Sleep(std::uint32_t milliseconds);
+__declspec(dllimport) int __stdcall QueryPerformanceCounter(std::int64_t* count);
+__declspec(dllimport) int __stdcall QueryPerformanceFrequency(std::int64_t* frequency);
+__declspec(dllimport) std::uint64_t __stdcall GetTickCount64();
+__declspec(dllimport) WinExceptionFilter __stdcall SetUnhandledExceptionFilter(WinExceptionFilter filter);
+__declspec(dllimport) void __stdcall ExitProcess(std::uint32_t exitCode);
+}
