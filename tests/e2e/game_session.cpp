@@ -4,24 +4,16 @@
 #include <cstring>
 
 #include "host/script_hook.h"
+#include "host_filler.h"
+#include "host_image.h"
+#include "script_fiber.h"
 #include "script_hook_stand_in.h"
 #include "windows_api.h"
+#include "world.h"
 
 GameSession Game;
 
 namespace {
-
-struct ModuleInformation { // MODULEINFO
-    void* baseOfDll;
-    std::uint32_t sizeOfImage;
-    void* entryPoint;
-};
-
-extern "C" {
-__declspec(dllimport) void* __stdcall GetCurrentProcess();
-__declspec(dllimport) int __stdcall K32GetModuleInformation(void* process, void* module,
-                                                            ModuleInformation* info, std::uint32_t size);
-}
 
 constexpr std::uint32_t PathCapacity = 1024;
 
@@ -85,7 +77,7 @@ bool LoadPlugin() {
         std::printf("  FAIL  cannot load %s (error %u)\n", path.c_str(), GetLastError());
         return false;
     }
-    ModuleInformation info{};
+    WinModuleInformation info{};
     K32GetModuleInformation(GetCurrentProcess(), Game.plugin, &info, sizeof info);
     Game.pluginBase = static_cast<const std::uint8_t*>(info.baseOfDll);
     Game.pluginSize = info.sizeOfImage;
@@ -98,6 +90,32 @@ bool UnloadPlugin() {
     }
     const bool freed = FreeLibrary(Game.plugin) != 0;
     Game.plugin = nullptr;
+    return freed;
+}
+
+void ResetWorld() {
+    WorldReset();
+    WorldAttachHostImage(&HostImageEntityPool, &HostImageWeaponInfoTable);
+}
+
+bool StartGame() {
+    if (!ProtectFillerPage()) {
+        std::printf("  FAIL  cannot make the filler page unreadable (error %u)\n", GetLastError());
+        return false;
+    }
+    if (!ConnectScriptHook() || !LoadPlugin()) {
+        return false;
+    }
+    if (!StartScript()) {
+        std::printf("  FAIL  HeliCrew.asi registered no script\n");
+        return false;
+    }
+    return true;
+}
+
+bool StopGame() {
+    const bool freed = UnloadPlugin();
+    StopScript();
     return freed;
 }
 

@@ -34,5 +34,17 @@ bool LoadPlugin();
 // Answers what FreeLibrary answered; false when no plugin is loaded.
 bool UnloadPlugin();
 
+// A fresh world (tests/sim/world.h), attached to the entity pool and the weapon-info table of
+// the stand-in image linked into this executable, so that the host routine found by the probes
+// resolves the world's entities.
+void ResetWorld();
+
+// Everything up to the first frame: the filler's unreadable page, the script hook connected,
+// the plugin loaded and its script on its fiber. Prints why and answers false when a step fails.
+bool StartGame();
+
+// Unloads the plugin and drops its script's fiber. Answers what FreeLibrary answered.
+bool StopGame();
+
 // Whether an address lies inside the loaded plugin's image.
 bool IsInPluginImage(const void* address);

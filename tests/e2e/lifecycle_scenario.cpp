@@ -70,7 +70,7 @@ void CheckOneTickPerFrame() {
 } // namespace
 
 void RunLifecycleScenario() {
-    WorldReset();
+    ResetWorld();
     if (!ConnectScriptHook() || !LoadPlugin()) {
         Check(false, "the game starts with the stand-in script hook and HeliCrew.asi loaded");
         return;

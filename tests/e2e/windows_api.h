@@ -6,6 +6,8 @@
 #include <cstdint>
 
 inline constexpr std::uint32_t WinPageNoAccess = 0x01;
+inline constexpr std::uint32_t WinPageReadWrite = 0x04;
+inline constexpr std::uint32_t WinMemReserve = 0x2000;
 inline constexpr std::uint32_t WinExceptionAccessViolation = 0xC0000005;
 inline constexpr long WinExceptionExecuteHandler = 1;
 
@@ -21,6 +23,25 @@ struct WinExceptionRecord {
 struct WinExceptionPointers {
     WinExceptionRecord* record;
     void* context;
+};
+
+// MEMORY_BASIC_INFORMATION, 64-bit layout.
+struct WinMemoryInformation {
+    void* baseAddress;
+    void* allocationBase;
+    std::uint32_t allocationProtect;
+    std::uint16_t partitionId;
+    std::size_t regionSize;
+    std::uint32_t state;
+    std::uint32_t protect;
+    std::uint32_t type;
+};
+
+// MODULEINFO.
+struct WinModuleInformation {
+    void* baseOfDll;
+    std::uint32_t sizeOfImage;
+    void* entryPoint;
 };
 
 using WinFiberRoutine = void(__stdcall*)(void* parameter);
@@ -44,6 +65,13 @@ __declspec(dllimport) void __stdcall SwitchToFiber(void* fiber);
 __declspec(dllimport) void __stdcall DeleteFiber(void* fiber);
 __declspec(dllimport) int __stdcall VirtualProtect(void* address, std::size_t size, std::uint32_t protect,
                                                    std::uint32_t* oldProtect);
+__declspec(dllimport) void* __stdcall VirtualAlloc(void* address, std::size_t size, std::uint32_t type,
+                                                   std::uint32_t protect);
+__declspec(dllimport) std::size_t
+    __stdcall VirtualQuery(const void* address, WinMemoryInformation* info, std::size_t length);
+__declspec(dllimport) void* __stdcall GetCurrentProcess();
+__declspec(dllimport) int __stdcall K32GetModuleInformation(void* process, void* module,
+                                                            WinModuleInformation* info, std::uint32_t size);
 __declspec(dllimport) void __stdcall Sleep(std::uint32_t milliseconds);
 __declspec(dllimport) int __stdcall QueryPerformanceCounter(std::int64_t* count);
 __declspec(dllimport) int __stdcall QueryPerformanceFrequency(std::int64_t* frequency);

@@ -1,0 +1,84 @@
+#include "log_file.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "e2e_checks.h"
+#include "game_settings.h"
+
+namespace {
+
+constexpr char HeaderStart[] = "read controls from log ";
+
+// Splits on CR LF; any other line end stays inside its line, where the text checks find it.
+std::vector<std::string> CrLfLines(const std::string& text, bool& endsWithLineEnd) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end = text.find("\r\n"); end != std::string::npos; end = text.find("\r\n", start)) {
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    endsWithLineEnd = start == text.size();
+    if (!endsWithLineEnd) {
+        lines.push_back(text.substr(start));
+    }
+    return lines;
+}
+
+bool OnlyCrLfLineEnds(const std::string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool crAlone = text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n');
+        const bool lfAlone = text[i] == '\n' && (i == 0 || text[i - 1] != '\r');
+        if (crAlone || lfAlone) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string BindingLine(const GameBinding& binding) {
+    return std::string(binding.role) + " " + std::to_string(binding.control) + " " + binding.name;
+}
+
+} // namespace
+
+std::string ReadWholeFile(const std::string& path) {
+    std::string text;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return text;
+    }
+    char block[4096];
+    for (std::size_t got = std::fread(block, 1, sizeof block, file); got > 0;
+         got = std::fread(block, 1, sizeof block, file)) {
+        text.append(block, got);
+    }
+    std::fclose(file);
+    return text;
+}
+
+bool FileExists(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file != nullptr) {
+        std::fclose(file);
+    }
+    return file != nullptr;
+}
+
+void CheckHeliCrewLog(const std::string& text, const std::string& when) {
+    bool endsWithLineEnd = false;
+    const std::vector<std::string> lines = CrLfLines(text, endsWithLineEnd);
+    const std::string prefix = when + ": ";
+    CheckEqual(static_cast<std::int64_t>(lines.size()), 5, prefix + "HeliCrew.log holds five lines");
+    Check(endsWithLineEnd, prefix + "the last line ends with CR LF too");
+    Check(OnlyCrLfLineEnds(text), prefix + "every line ends in CR LF, and no CR or LF stands alone");
+    const std::string header = lines.empty() ? "" : lines[0];
+    Check(header.rfind(HeaderStart, 0) == 0 && header.size() > sizeof HeaderStart - 1,
+          prefix + "line 1 is \"read controls from log \" and where to read them",
+          "found \"" + header + "\"");
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::string expected = BindingLine(GameBindings[i]);
+        CheckEqualText(i + 1 < lines.size() ? lines[i + 1] : "", expected,
+                       prefix + "line " + std::to_string(i + 2) + " is \"" + expected + "\"");
+    }
+}
