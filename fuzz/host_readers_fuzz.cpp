@@ -1,0 +1,178 @@
+// Fuzzing of the three readers of host memory over random object graphs. The graph lives in
+// pages of real memory, some of them PROT_NONE (declared unreadable, or not declared at all)
+// and some read-only: a read that the checks did not allow crashes, and so does a write.
+//
+// Input: [page access: 8][rappel flag offset: 2][weapon block offset: 2][table: 3]
+// [pool objects: 4 x 3][handle: 1][words of the arena: 3 each ...]. A 3-byte word code is a
+// null, a pointer anywhere into the arena (any byte, page edges included), a small number,
+// or a large value. The words repeat over the whole arena, so that a short input still
+// gives every page a graph to follow.
+#include <sys/mman.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "host_image.h"
+#include "probes/probe_cache.h"
+#include "probes/rappel_permission.h"
+#include "probes/vehicle_weapon_list.h"
+#include "probes/weapon_info_registry.h"
+#include "sim_platform.h"
+
+namespace {
+
+constexpr std::size_t PageSize = 4096;
+constexpr std::size_t PageCount = 8;
+constexpr std::size_t ArenaSize = PageSize * PageCount;
+constexpr std::size_t PoolSize = 4;
+
+enum class Access { Undeclared, Unreadable, ReadOnly, ReadWrite };
+
+std::uint8_t* Arena() {
+    static auto* const arena = static_cast<std::uint8_t*>(
+        mmap(nullptr, ArenaSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    return arena;
+}
+
+void Check(bool condition) {
+    if (!condition) {
+        std::abort();
+    }
+}
+
+std::uint32_t Code3(const std::uint8_t* at) {
+    return std::uint32_t{at[0]} << 16 | std::uint32_t{at[1]} << 8 | at[2];
+}
+
+std::uint64_t ArenaAddress(std::uint32_t offset) {
+    return reinterpret_cast<std::uint64_t>(Arena()) + offset % ArenaSize;
+}
+
+std::uint64_t WordOf(std::uint32_t code) {
+    switch (code >> 21) {
+    case 0:
+        return 0;
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+        return ArenaAddress(code);
+    case 5:
+        return code & 0xFF;
+    case 6:
+        return 0xFFFF000000000000 | code;
+    default:
+        return std::uint64_t{code} << 40;
+    }
+}
+
+int Protection(Access access) {
+    switch (access) {
+    case Access::ReadOnly:
+        return PROT_READ;
+    case Access::ReadWrite:
+        return PROT_READ | PROT_WRITE;
+    default:
+        return PROT_NONE;
+    }
+}
+
+// The bytes of every page the plugin could read, for comparing before and after.
+std::vector<std::uint8_t> Snapshot(const Access (&access)[PageCount]) {
+    std::vector<std::uint8_t> bytes(ArenaSize, 0);
+    for (std::size_t page = 0; page < PageCount; ++page) {
+        if (access[page] == Access::ReadOnly || access[page] == Access::ReadWrite) {
+            std::memcpy(&bytes[page * PageSize], Arena() + page * PageSize, PageSize);
+        }
+    }
+    return bytes;
+}
+
+// The only write allowed is bit 7 of one 32-bit word: one byte differs, by that bit.
+void CheckOnlyThePermissionBitChanged(const std::vector<std::uint8_t>& before,
+                                      const std::vector<std::uint8_t>& after) {
+    std::size_t changed = 0;
+    for (std::size_t page = 0; page < PageCount; ++page) {
+        const std::size_t start = page * PageSize;
+        if (std::memcmp(&before[start], &after[start], PageSize) == 0) {
+            continue;
+        }
+        for (std::size_t i = start; i < start + PageSize; ++i) {
+            if (before[i] != after[i]) {
+                Check(after[i] == (before[i] | 0x80));
+                ++changed;
+            }
+        }
+    }
+    Check(changed <= 1);
+}
+
+void CheckList(const VehicleWeaponList& list) {
+    Check(list.size() <= 21);
+    for (const VehicleWeaponEntry& entry : list) {
+        Check(entry.weaponHash != 0);
+        Check(entry.isCannon == IsCannonWeapon(entry.weaponHash));
+        Check(entry.firingPatternHash == (entry.isCannon ? CannonFiringPattern : RocketFiringPattern));
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    constexpr std::size_t Header = PageCount + 2 + 2 + 3 + 3 * PoolSize + 1;
+    if (size < Header || Arena() == MAP_FAILED) {
+        return 0;
+    }
+    mprotect(Arena(), ArenaSize, PROT_READ | PROT_WRITE);
+    std::memset(Arena(), 0, ArenaSize);
+    const std::size_t wordCount = (size - Header) / 3;
+    for (std::size_t word = 0; wordCount > 0 && word < ArenaSize / 8; ++word) {
+        const std::uint64_t value = WordOf(Code3(data + Header + 3 * (word % wordCount)));
+        std::memcpy(Arena() + 8 * word, &value, sizeof value);
+    }
+
+    Access access[PageCount];
+    SimPlatform::Reset();
+    for (std::size_t page = 0; page < PageCount; ++page) {
+        access[page] = static_cast<Access>(data[page] & 3);
+        std::uint8_t* base = Arena() + page * PageSize;
+        mprotect(base, PageSize, Protection(access[page]));
+        if (access[page] != Access::Undeclared) {
+            SimPlatform::AddRegion(base, PageSize, access[page] != Access::Unreadable,
+                                   access[page] == Access::ReadWrite);
+        }
+    }
+
+    const std::uint8_t* fields = data + PageCount;
+    const auto offsetOf = [](const std::uint8_t* at) {
+        return static_cast<std::int32_t>(static_cast<std::int16_t>(at[0] << 8 | at[1]));
+    };
+    // Never 0, so that the accessors do not search: there is no image to search.
+    const std::int32_t flagOffset = offsetOf(fields);
+    const std::int32_t blockOffset = offsetOf(fields + 2);
+    const std::uint32_t tableCode = Code3(fields + 4);
+    ProbeCache = {HostImageResolver, true, flagOffset != 0 ? flagOffset : 1,
+                  blockOffset != 0 ? blockOffset : 1,
+                  tableCode == 0 ? nullptr : reinterpret_cast<const std::uint8_t*>(ArenaAddress(tableCode))};
+
+    static void* objects[PoolSize];
+    for (std::size_t i = 0; i < PoolSize; ++i) {
+        objects[i] = reinterpret_cast<void*>(WordOf(Code3(fields + 7 + 3 * i)));
+    }
+    static HostEntityPool pool;
+    pool = {PoolSize, 0, objects};
+    HostImageEntityPool = &pool;
+    const std::int32_t handle = static_cast<std::int8_t>(fields[7 + 3 * PoolSize]) % 6;
+
+    const std::vector<std::uint8_t> before = Snapshot(access);
+    ForceRappelPermission(handle);
+    CheckOnlyThePermissionBitChanged(before, Snapshot(access));
+
+    WeaponInfoRegistry.clear();
+    FillWeaponInfoRegistry();
+    CheckList(BuildVehicleWeaponList(handle));
+    return 0;
+}
