@@ -1,6 +1,516 @@
-#include "e2e_checks.h"
-#include "scenarios.h"
+// A whole flight with the real plugin: the settings file, a low hover in an armed helicopter,
+// the release of the rappel control, passengers and player down, the command prompt after ten
+// seconds of real time, attack, weapon change and land; then, in a second helicopter, a refusal
+// for speed, a deployment with the kept pilot, and delete.
+#include <cstdio>
+#include <string>
+#include <vector>
 
-void RunFlightScenario(bool /*narrate*/) {
-    Check(false, "flight scenario written");
+#include "e2e_checks.h"
+#include "game_session.h"
+#include "game_settings.h"
+#include "log_file.h"
+#include "narration.h"
+#include "scenarios.h"
+#include "script_fiber.h"
+#include "trace_views.h"
+#include "windows_api.h"
+#include "world.h"
+
+namespace {
+
+constexpr std::uint32_t CannonFiringPattern = 0x914E786F;
+constexpr std::uint32_t RocketFiringPattern = 0xE2CA3A71;
+constexpr std::uint64_t PromptPeriodMs = 10000;
+// How long past the period the command prompt may come: the paced frames are 20 ms apart, and
+// a loaded machine runs late.
+constexpr std::uint64_t PromptSlackMs = 2000;
+constexpr std::uint32_t PacedFrameMs = 20;
+
+// Who is in the flight. The positions are chosen so that every expected coordinate is a round
+// number: the ground lies at z = 50 under both helicopters.
+struct FlightCast {
+    std::int32_t player = 0;
+    std::int32_t gunship = 0;   // armed, 3 passenger seats, two crew aboard
+    std::int32_t transport = 0; // unarmed, 5 passenger seats, four crew aboard
+    std::int32_t target = 0;    // a van the player aims at
+    std::vector<std::int32_t> gunshipCrew;
+    std::vector<std::int32_t> transportCrew;
+    std::int32_t pilot = 0; // created by the plugin in the first deployment
+};
+
+// Where each part of the flight begins in SimHost.trace, and the real time of each help text.
+struct FlightMarks {
+    std::size_t commandsBegin = 0;
+    std::size_t secondBegin = 0;
+    std::size_t deleteBegin = 0;
+    std::vector<std::uint64_t> helpRealBefore; // GetTickCount64 before the frame that showed it
+    std::vector<std::uint64_t> helpRealAfter;  // and after it
+};
+
+FlightCast Cast;
+FlightMarks Marks;
+
+const SimVector GunshipAt{100.0f, 200.0f, 60.0f};
+const SimVector TransportAt{300.0f, 200.0f, 62.0f};
+const SimVector TargetAt{130.0f, 240.0f, 50.0f};
+const SimVector PlayerDownFromGunship{100.0f, 200.0f, 50.0f};
+const SimVector PlayerDownFromTransport{300.0f, 200.0f, 50.0f};
+
+std::string ControlText(const GameBinding& binding) {
+    return binding.name + std::string(" (") + std::to_string(binding.control) + ")";
+}
+
+std::vector<std::int32_t> SeatCrew(std::int32_t vehicle, std::int32_t firstSeat, std::int32_t count) {
+    std::vector<std::int32_t> crew;
+    for (std::int32_t seat = firstSeat; seat < firstSeat + count; ++seat) {
+        crew.push_back(WorldCreatePed("passenger", "sim_ped_crew"));
+        WorldSeatPed(crew.back(), vehicle, seat);
+    }
+    return crew;
+}
+
+void BuildScene() {
+    Cast.player = World.playerPed;
+    Cast.gunship = WorldCreateVehicle("sim_heli_gunship", GunshipAt, 10.0f);
+    WorldFindVehicle(Cast.gunship)->speed = 0.5f;
+    WorldAddVehicleWeapon(Cast.gunship, "heli_cannon");
+    WorldAddVehicleWeapon(Cast.gunship, "heli_rockets");
+    WorldSeatPed(Cast.player, Cast.gunship, WorldDriverSeat);
+    Cast.gunshipCrew = SeatCrew(Cast.gunship, 1, 2);
+
+    Cast.transport = WorldCreateVehicle("sim_heli_transport", TransportAt, 12.0f);
+    WorldFindVehicle(Cast.transport)->speed = 8.0f;
+    Cast.transportCrew = SeatCrew(Cast.transport, 1, 4);
+
+    Cast.target = WorldCreateVehicle("sim_van", TargetAt, 0.0f);
+}
+
+// Schedules a release of the binding's control, told in the world's log as it happens.
+void ReleaseAt(const GameBinding& binding, std::uint64_t atMs) {
+    WorldReleaseControl(binding.control, atMs);
+    WorldAt(atMs, "the player releases " + ControlText(binding) + ": " + binding.role, [] {});
+}
+
+// One host frame, with the real time stamped around any help text it shows.
+void FlightFrame(std::uint32_t sleepMs = 0) {
+    const std::size_t helpBefore = World.help.size();
+    const std::uint64_t before = GetTickCount64();
+    RunFrame(sleepMs);
+    const std::uint64_t after = GetTickCount64();
+    for (std::size_t i = helpBefore; i < World.help.size(); ++i) {
+        Marks.helpRealBefore.push_back(before);
+        Marks.helpRealAfter.push_back(after);
+    }
+    NarrateWorldEvents();
+}
+
+bool FlyUntil(bool (*done)(), std::uint64_t frameLimit) {
+    for (std::uint64_t i = 0; i < frameLimit; ++i) {
+        FlightFrame();
+        if (done()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::int32_t FindPilot() {
+    for (const auto& [handle, ped] : World.peds) {
+        if (ped.label == "pilot") {
+            return handle;
+        }
+    }
+    return 0;
+}
+
+bool IsOnTheGround(std::int32_t handle, int rappels) {
+    const SimPed* ped = WorldFindPed(handle);
+    return ped != nullptr && ped->rappelCount == rappels && ped->rappellingFrom == 0 && ped->vehicle == 0;
+}
+
+// The deployment has ended once the pilot has its mission around the player, who is down.
+bool DeployedWith(std::int32_t heli, int playerRappels) {
+    const SimPed* pilot = WorldFindPed(FindPilot());
+    return pilot != nullptr && !pilot->missions.empty() && pilot->missions.back().aircraft == heli &&
+           pilot->missions.back().missionType == 10 && IsOnTheGround(Cast.player, playerRappels);
+}
+
+bool FirstDeploymentDone() {
+    return DeployedWith(Cast.gunship, 1);
+}
+
+bool SecondDeploymentDone() {
+    return DeployedWith(Cast.transport, 2);
+}
+
+bool GunshipHasLanded() {
+    const SimVehicle* gunship = WorldFindVehicle(Cast.gunship);
+    return gunship != nullptr && gunship->heightAboveGround == 0.0f;
+}
+
+bool CommandPromptShown() {
+    for (const SimHelpText& help : World.help) {
+        if (help.label == "jamyfafi") {
+            return true;
+        }
+    }
+    return false;
+}
+
+void FlyFirstDeployment() {
+    ReleaseAt(RappelBinding, 500);
+    Check(FlyUntil(FirstDeploymentDone, 3000),
+          "first deployment: the passengers and the player are down and the "
+          "new pilot flies its mission around the player");
+    Cast.pilot = FindPilot();
+}
+
+// The prompt comes round every 10 s of real time: the frames are paced until it does.
+void WaitForCommandPrompt() {
+    NarrateAside("the player waits below the helicopter; frames now run at real time until the help prompt, "
+                 "shown at the start, is due again");
+    const std::uint64_t start = GetTickCount64();
+    while (!CommandPromptShown() && GetTickCount64() - start < PromptPeriodMs + 3 * PromptSlackMs) {
+        FlightFrame(PacedFrameMs);
+    }
+    Check(CommandPromptShown(), "the command prompt came while the helicopter was active");
+    if (Marks.helpRealAfter.size() >= 2) {
+        char aside[96];
+        std::snprintf(aside, sizeof aside, "%.1f s of real time after the first prompt",
+                      static_cast<double>(Marks.helpRealAfter[1] - Marks.helpRealAfter[0]) / 1000.0);
+        NarrateAside(aside);
+    }
+}
+
+void CommandTheHelicopter() {
+    Marks.commandsBegin = SimHost.trace.size();
+    const std::uint64_t t = World.timeMs;
+    WorldAt(t + 50, "the player aims at " + WorldEntityName(Cast.target),
+            [] { World.aimTarget = Cast.target; });
+    WorldHoldControl(AttackControl, t + 100, t + 1100);
+    WorldAt(t + 100, "the player holds INPUT_ATTACK (24)", [] {});
+    WorldAt(t + 1100, "the player lets go of INPUT_ATTACK (24)", [] { World.aimTarget = 0; });
+    ReleaseAt(WeaponChangeBinding, t + 1800);
+    ReleaseAt(LandBinding, t + 2400);
+    Check(FlyUntil(GunshipHasLanded, 1500), "after land, the gunship set down near the player");
+}
+
+void FlySecondDeployment() {
+    Marks.secondBegin = SimHost.trace.size();
+    const std::uint64_t t = World.timeMs;
+    WorldAt(t + 100, "the player climbs into the driver's seat of " + WorldEntityName(Cast.transport),
+            [] { WorldSeatPed(Cast.player, Cast.transport, WorldDriverSeat); });
+    ReleaseAt(RappelBinding, t + 500);
+    WorldAt(t + 800, WorldEntityName(Cast.transport) + " slows down from 8 to 2 m/s",
+            [] { WorldFindVehicle(Cast.transport)->speed = 2.0f; });
+    ReleaseAt(RappelBinding, t + 1200);
+    Check(
+        FlyUntil(SecondDeploymentDone, 4000),
+        "second deployment: four passengers and the player are down and the kept pilot flies the transport");
+}
+
+void DeleteTheHelicopter() {
+    Marks.deleteBegin = SimHost.trace.size();
+    ReleaseAt(DeleteBinding, World.timeMs + 300);
+    FlyUntil([] { return WorldFindVehicle(Cast.transport) == nullptr; }, 100);
+    for (int i = 0; i < 20; ++i) {
+        FlightFrame();
+    }
+}
+
+void CheckInOrder(std::size_t from, const std::vector<std::string>& expected, const std::string& what,
+                  std::size_t& end) {
+    const std::string missing = MissingInOrder(from, expected, end);
+    Check(missing.empty(), what, missing);
+}
+
+std::string Coordinates(SimVector v) {
+    return Flt(v.x) + ", " + Flt(v.y) + ", " + Flt(v.z);
+}
+
+std::string StayMission(std::int32_t heli, SimVector playerAt) {
+    return CallText("TASK_HELI_MISSION",
+                    {Int(Cast.pilot), Int(heli), "0", Int(Cast.player), Coordinates(playerAt), "10", "100",
+                     "20", "0", "20", "20", "-1", "0"});
+}
+
+void CheckFirstDeployment() {
+    const std::string heli = Int(Cast.gunship);
+    const std::string pilot = Int(Cast.pilot);
+    const std::string player = Int(Cast.player);
+    const std::uint32_t model = WorldHash("s_m_y_pilot_01");
+    const std::vector<std::string> expected = {
+        CallText("DOES_VEHICLE_ALLOW_RAPPEL", {heli}),
+        CallText("GET_VEHICLE_MAX_NUMBER_OF_PASSENGERS", {heli}),
+        CallText("SET_VEHICLE_DOOR_OPEN", {heli, "2", "0", "0"}),
+        CallText("SET_VEHICLE_DOOR_OPEN", {heli, "3", "0", "0"}),
+        CallText("SET_PED_INTO_VEHICLE", {Int(Cast.gunshipCrew[0]), heli, "1"}),
+        CallText("TASK_RAPPEL_FROM_HELI", {Int(Cast.gunshipCrew[0]), "1"}),
+        CallText("SET_PED_INTO_VEHICLE", {Int(Cast.gunshipCrew[1]), heli, "2"}),
+        CallText("TASK_RAPPEL_FROM_HELI", {Int(Cast.gunshipCrew[1]), "1"}),
+        "scriptWait(300)",
+        CallText("IS_ANY_PED_RAPPELLING_FROM_HELI", {heli}),
+        "scriptWait(500)",
+        CallText("SET_PED_INTO_VEHICLE", {player, heli, "1"}),
+        CallText("GET_HASH_KEY", {"\"s_m_y_pilot_01\""}),
+        CallText("REQUEST_MODEL", {Hash(model)}),
+        "scriptWait(5)",
+        CallText("CREATE_PED_INSIDE_VEHICLE", {heli, "29", Hash(model), "-1", "1", "1"}),
+        CallText("DOES_VEHICLE_HAVE_WEAPONS", {heli}),
+        CallText("GET_CURRENT_PED_VEHICLE_WEAPON", {pilot, Var}),
+        CallText("SET_PED_FIRING_PATTERN", {pilot, Hash(CannonFiringPattern)}),
+        CallText("SET_BLOCKING_OF_NON_TEMPORARY_EVENTS", {pilot, "1"}),
+        CallText("SET_MODEL_AS_NO_LONGER_NEEDED", {Hash(model)}),
+        CallText("TASK_RAPPEL_FROM_HELI", {player, "1"}),
+        CallText("IS_ANY_PED_RAPPELLING_FROM_HELI", {heli}),
+        CallText("GET_ENTITY_COORDS", {player, "1"}),
+        StayMission(Cast.gunship, PlayerDownFromGunship),
+    };
+    std::size_t end = 0;
+    CheckInOrder(
+        0, expected,
+        "first deployment, in order: doors 2 and 3, the pair of passengers from seats 1 and 2, the player "
+        "into seat 1, a new pilot from the loaded model with the cannon's firing pattern, the player "
+        "down, the mission",
+        end);
+    CheckEqual(static_cast<std::int64_t>(CountCommand(0, Marks.commandsBegin, "CREATE_PED_INSIDE_VEHICLE")),
+               1, "one pilot was created");
+}
+
+void CheckPilotCommands() {
+    const std::string heli = Int(Cast.gunship);
+    const std::string pilot = Int(Cast.pilot);
+    const std::string player = Int(Cast.player);
+    const SimVector landingPoint{PlayerDownFromGunship.x, PlayerDownFromGunship.y + 20.0f,
+                                 PlayerDownFromGunship.z};
+    const std::vector<std::string> expected = {
+        CallText("PLAYER_ID", {}),
+        CallText("GET_ENTITY_PLAYER_IS_FREE_AIMING_AT", {Int(World.playerId), Var}),
+        CallText("GET_ENTITY_COORDS", {Int(Cast.target), "0"}),
+        CallText("SET_VEHICLE_SHOOT_AT_TARGET", {pilot, Int(Cast.target), Coordinates(TargetAt)}),
+        "scriptWait(500)",
+        CallText("GET_ENTITY_COORDS", {player, "1"}),
+        StayMission(Cast.gunship, PlayerDownFromGunship),
+        CallText("SET_CURRENT_PED_VEHICLE_WEAPON", {pilot, Hash(WorldHash("heli_rockets"))}),
+        CallText("SET_PED_FIRING_PATTERN", {pilot, Hash(RocketFiringPattern)}),
+        CallText("OPEN_SEQUENCE_TASK", {Var}),
+        CallText("GET_OFFSET_FROM_ENTITY_IN_WORLD_COORDS", {player, "0", "20", "0"}),
+        CallText("TASK_HELI_MISSION", {"0", heli, "0", "0", Coordinates(landingPoint), "4", "100", "20", "0",
+                                       "20", "-10", "-1", "32"}),
+        CallText("TASK_SHUFFLE_TO_NEXT_VEHICLE_SEAT", {"0", heli, "0"}),
+        CallText("TASK_WARP_PED_INTO_VEHICLE", {"0", heli, "0"}),
+        "CLOSE_SEQUENCE_TASK(*",
+        "TASK_PERFORM_SEQUENCE(" + pilot + ", *",
+        CallText("CLEAR_SEQUENCE_TASK", {Var}),
+    };
+    std::size_t end = 0;
+    CheckInOrder(Marks.commandsBegin, expected,
+                 "attack at the aimed van, weapon change to rockets, then the land sequence, in order", end);
+
+    std::size_t onTarget = 0;
+    for (const SimShootOrder& order : World.shootOrders) {
+        onTarget += order.driver == Cast.pilot && order.entity == Cast.target &&
+                    order.target.x == TargetAt.x && order.target.y == TargetAt.y &&
+                    order.target.z == TargetAt.z;
+    }
+    Check(onTarget >= 2 && onTarget == World.shootOrders.size(),
+          "holding attack for a second gave a shoot order every 500 ms, all at the van",
+          std::to_string(onTarget) + " of " + std::to_string(World.shootOrders.size()) +
+              " orders at the van");
+    CheckEqual(static_cast<std::int64_t>(
+                   CountCommand(Marks.commandsBegin, Marks.secondBegin, "TASK_PERFORM_SEQUENCE")),
+               1, "one land sequence was performed");
+}
+
+void CheckSecondDeployment() {
+    const std::string heli = Int(Cast.transport);
+    const std::string pilot = Int(Cast.pilot);
+    const std::string player = Int(Cast.player);
+    const std::vector<std::int32_t>& crew = Cast.transportCrew;
+    const std::size_t refusal = FindCommandFrom(Marks.secondBegin, "DOES_VEHICLE_ALLOW_RAPPEL");
+    const std::size_t deployment = FindCommandFrom(refusal + 1, "DOES_VEHICLE_ALLOW_RAPPEL");
+    CheckEqual(
+        static_cast<std::int64_t>(CountCommand(refusal, deployment, "GET_VEHICLE_MAX_NUMBER_OF_PASSENGERS")),
+        0, "the request at 8 m/s was refused before any deployment step");
+    const std::vector<std::string> expected = {
+        CallText("DOES_VEHICLE_ALLOW_RAPPEL", {heli}),
+        CallText("GET_VEHICLE_MAX_NUMBER_OF_PASSENGERS", {heli}),
+        CallText("SET_VEHICLE_DOOR_OPEN", {heli, "2", "0", "0"}),
+        CallText("SET_VEHICLE_DOOR_OPEN", {heli, "3", "0", "0"}),
+        CallText("SET_PED_INTO_VEHICLE", {Int(crew[0]), heli, "1"}),
+        CallText("TASK_RAPPEL_FROM_HELI", {Int(crew[0]), "1"}),
+        CallText("SET_PED_INTO_VEHICLE", {Int(crew[1]), heli, "2"}),
+        CallText("TASK_RAPPEL_FROM_HELI", {Int(crew[1]), "1"}),
+        "scriptWait(300)",
+        CallText("SET_PED_INTO_VEHICLE", {Int(crew[2]), heli, "1"}),
+        CallText("TASK_RAPPEL_FROM_HELI", {Int(crew[2]), "1"}),
+        CallText("SET_PED_INTO_VEHICLE", {Int(crew[3]), heli, "2"}),
+        CallText("TASK_RAPPEL_FROM_HELI", {Int(crew[3]), "1"}),
+        "scriptWait(300)",
+        CallText("SET_PED_INTO_VEHICLE", {player, heli, "1"}),
+        CallText("SET_PED_INTO_VEHICLE", {pilot, heli, "-1"}),
+        CallText("TASK_RAPPEL_FROM_HELI", {player, "1"}),
+        StayMission(Cast.transport, PlayerDownFromTransport),
+    };
+    std::size_t end = 0;
+    CheckInOrder(
+        deployment, expected,
+        "second deployment, in order: two pairs of passengers, seats 3 and 4 moved to the rope seats, the "
+        "kept pilot into the driver's seat, the player down, the mission",
+        end);
+    const std::size_t created = CountCommand(deployment, Marks.deleteBegin, "CREATE_PED_INSIDE_VEHICLE") +
+                                CountCommand(deployment, Marks.deleteBegin, "REQUEST_MODEL") +
+                                CountCommand(deployment, Marks.deleteBegin, "GET_HASH_KEY");
+    CheckEqual(static_cast<std::int64_t>(created), 0,
+               "the kept pilot was reused: no model asked for, no ped made");
+
+    const std::vector<std::string> deletion = {
+        CallText("DELETE_ENTITY", {Var}),
+        CallText("DELETE_ENTITY", {Var}),
+    };
+    CheckInOrder(Marks.deleteBegin, deletion, "delete: the helicopter, then the pilot", end);
+}
+
+void CheckWorldAfterTheFlight() {
+    Check(WorldFindVehicle(Cast.transport) == nullptr, "the deleted transport is gone from the world");
+    Check(WorldFindPed(Cast.pilot) == nullptr, "and so is its pilot");
+    const SimVehicle* gunship = WorldFindVehicle(Cast.gunship);
+    Check(gunship != nullptr && gunship->heightAboveGround == 0.0f && gunship->position.y == 220.0f,
+          "the landed gunship stands 20 m ahead of where the player was");
+    Check(gunship != nullptr && (gunship->doorsOpen & 0xC) == 0xC, "with its doors 2 and 3 open");
+    Check((WorldRappelPermissionWord(Cast.gunship) & WorldRappelPermissionBit) != 0,
+          "the gunship's rappel permission bit stays set");
+    std::size_t down = 0;
+    for (const std::vector<std::int32_t>* crew : {&Cast.gunshipCrew, &Cast.transportCrew}) {
+        for (const std::int32_t passenger : *crew) {
+            down += IsOnTheGround(passenger, 1);
+        }
+    }
+    CheckEqual(static_cast<std::int64_t>(down), 6,
+               "all six passengers rappelled once and stand on the ground");
+    Check(IsOnTheGround(Cast.player, 2), "the player rappelled twice and stands on the ground");
+    const SimModel* model = WorldFindModel("s_m_y_pilot_01");
+    Check(model != nullptr && model->requestCount == 1 && model->releaseCount == 1,
+          "the pilot model was requested and released once, for the one pilot made");
+    Check(SimHost.protocolErrors.empty(), "no breach of the call protocol",
+          SimHost.protocolErrors.empty() ? "" : SimHost.protocolErrors.front());
+    Check(World.errors.empty(), "the world saw no misuse", World.errors.empty() ? "" : World.errors.front());
+}
+
+std::string Pieces(const SimHelpText& help) {
+    std::string text;
+    for (const std::string& piece : help.pieces) {
+        text += (text.empty() ? "\"" : ", \"") + piece + "\"";
+    }
+    return help.label + ": " + text;
+}
+
+void CheckScreenTexts() {
+    std::vector<std::string> feed;
+    for (const SimFeedItem& item : World.feed) {
+        feed.push_back(item.text);
+    }
+    Check(feed == std::vector<std::string>{"Rockets Selected", "Cannot rappel, Slow Down"},
+          "the feed showed \"Rockets Selected\", then \"Cannot rappel, Slow Down\"");
+    const SimFeedItem* standing = WorldStandingNotification();
+    Check(standing != nullptr && standing->text == "Cannot rappel, Slow Down" && World.feed.front().removed,
+          "the second notification took the first one's place");
+
+    const std::string rappel = std::string("~") + RappelBinding.name + "~ to Rappel";
+    const std::vector<std::string> command = {std::string("~") + LandBinding.name + "~ to Land~n~",
+                                              std::string("~") + DeleteBinding.name + "~ to Delete~n~",
+                                              std::string("~") + WeaponChangeBinding.name +
+                                                  "~ to Change Weapon~n~"};
+    const bool two = World.help.size() >= 2;
+    Check(!World.help.empty() && World.help[0].label == "STRING" &&
+              World.help[0].pieces == std::vector<std::string>{rappel} && World.help[0].shownAtMs == 0,
+          "the first frame, in the gunship, showed the rappel prompt \"" + rappel + "\"",
+          World.help.empty() ? "no help text" : Pieces(World.help[0]));
+    Check(two && World.help[1].label == "jamyfafi" && World.help[1].pieces == command &&
+              World.help[1].durationMs == 5000,
+          "the next prompt was the command prompt: land, delete and, with two weapons, change weapon",
+          two ? Pieces(World.help[1]) : "no second help text");
+    if (two && Marks.helpRealAfter.size() >= 2) {
+        const std::uint64_t latest = Marks.helpRealAfter[1] - Marks.helpRealBefore[0];
+        const std::uint64_t earliest = Marks.helpRealBefore[1] - Marks.helpRealAfter[0];
+        Check(latest > PromptPeriodMs && earliest <= PromptPeriodMs + PromptSlackMs,
+              "it came once 10 s of real time had passed since the first, and not much later",
+              "between " + std::to_string(earliest) + " and " + std::to_string(latest) + " ms");
+    }
+}
+
+void TellTheEnding() {
+    if (!IsNarrating()) {
+        return;
+    }
+    std::printf("\nHeliCrew.log, as the plugin wrote it in the current directory:\n");
+    std::string log = ReadWholeFile(CurrentFolder() + "HeliCrew.log");
+    for (std::size_t at = log.find('\r'); at != std::string::npos; at = log.find('\r', at)) {
+        log.erase(at, 1);
+    }
+    std::printf("%s", log.c_str());
+    const std::size_t asked = FindCommandFrom(0, "DOES_VEHICLE_ALLOW_RAPPEL");
+    const std::size_t armed = FindCommandFrom(0, "DOES_VEHICLE_HAVE_WEAPONS");
+    const ScriptSlice* search = SliceHolding(asked);
+    const ScriptSlice* weapons = SliceHolding(armed);
+    std::vector<double> others;
+    for (const ScriptSlice& slice : ScriptFiber.slices) {
+        if (&slice != search && &slice != weapons) {
+            others.push_back(slice.wallMicroseconds);
+        }
+    }
+    double otherTotal = 0.0;
+    for (const double microseconds : others) {
+        otherTotal += microseconds;
+    }
+    WinModuleInformation image{};
+    K32GetModuleInformation(GetCurrentProcess(), GetModuleHandleA(nullptr), &image, sizeof image);
+    std::printf("\nWall time of the script's slices (QueryPerformanceCounter):\n");
+    if (search != nullptr) {
+        std::printf(
+            "  %8.2f ms  the rappel request, which searched the %.1f MiB host image for the resolver and "
+            "the permission field\n",
+            search->wallMicroseconds / 1000.0, static_cast<double>(image.sizeOfImage) / (1024.0 * 1024.0));
+    }
+    if (weapons != nullptr) {
+        std::printf("  %8.2f ms  the slice that searched for the weapon block and the weapon-info table\n",
+                    weapons->wallMicroseconds / 1000.0);
+    }
+    std::printf("  %8.3f ms  an ordinary slice, on average over the other %zu\n",
+                others.empty() ? 0.0 : otherTotal / static_cast<double>(others.size()) / 1000.0,
+                others.size());
+}
+
+} // namespace
+
+void RunFlightScenario(bool narrate) {
+    ResetWorld();
+    BuildScene();
+    StartNarration(narrate);
+    if (narrate) {
+        std::printf(
+            "HeliCrew demo: the real HeliCrew.asi in a stand-in game under Wine. The player hovers an armed\n"
+            "helicopter low and slowly and releases the rappel control; everyone goes down on ropes and an "
+            "AI\n"
+            "pilot keeps the helicopter over the player, who then commands it. Times are game time.\n\n");
+    }
+    if (!StartGame()) {
+        Check(false, "the game starts with the stand-in script hook and HeliCrew.asi loaded");
+        return;
+    }
+    FlyFirstDeployment();
+    WaitForCommandPrompt();
+    CommandTheHelicopter();
+    FlySecondDeployment();
+    DeleteTheHelicopter();
+    Check(StopGame(), "the game unloads the plugin");
+
+    CheckFirstDeployment();
+    CheckPilotCommands();
+    CheckSecondDeployment();
+    CheckWorldAfterTheFlight();
+    CheckScreenTexts();
+    CheckHeliCrewLog(ReadWholeFile(CurrentFolder() + "HeliCrew.log"), "the flight's log");
+    TellTheEnding();
 }

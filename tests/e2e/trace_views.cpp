@@ -1,6 +1,8 @@
 #include "trace_views.h"
 
 #include <algorithm>
+#include <cinttypes>
+#include <cstdio>
 #include <cstring>
 
 std::vector<std::string> TraceNamesIn(std::size_t begin, std::size_t end) {
@@ -52,4 +54,60 @@ const ScriptSlice* SliceHolding(std::size_t index) {
         }
     }
     return nullptr;
+}
+
+std::string CallText(const char* name, std::initializer_list<std::string> arguments) {
+    std::string text = std::string(name) + "(";
+    bool first = true;
+    for (const std::string& argument : arguments) {
+        text += (first ? "" : ", ") + argument;
+        first = false;
+    }
+    return text + ")";
+}
+
+std::string Int(std::int64_t value) {
+    return std::to_string(value);
+}
+
+std::string Flt(float value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+    return text;
+}
+
+std::string Hash(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08" PRIX32, value);
+    return text;
+}
+
+namespace {
+
+bool Matches(const std::string& rendered, const std::string& expected) {
+    if (!expected.empty() && expected.back() == '*') {
+        return rendered.compare(0, expected.size() - 1, expected, 0, expected.size() - 1) == 0;
+    }
+    return rendered == expected;
+}
+
+} // namespace
+
+std::string MissingInOrder(std::size_t from, const std::vector<std::string>& expected, std::size_t& end) {
+    std::size_t at = from;
+    for (std::size_t step = 0; step < expected.size(); ++step) {
+        std::size_t found = at;
+        while (found < SimHost.trace.size() &&
+               !Matches(FormatTraceEntry(SimHost.trace[found]), expected[step])) {
+            ++found;
+        }
+        if (found == SimHost.trace.size()) {
+            const std::string after = step == 0 ? "the start" : expected[step - 1];
+            return "no " + expected[step] + " after " + after +
+                   "; the trace goes on: " + RenderTrace(at, SimHost.trace.size(), 8);
+        }
+        at = found + 1;
+    }
+    end = at;
+    return "";
 }

@@ -6,7 +6,6 @@
 #include <cstdint>
 
 inline constexpr std::uint32_t WinPageNoAccess = 0x01;
-inline constexpr std::uint32_t WinPageReadWrite = 0x04;
 inline constexpr std::uint32_t WinMemReserve = 0x2000;
 inline constexpr std::uint32_t WinExceptionAccessViolation = 0xC0000005;
 inline constexpr long WinExceptionExecuteHandler = 1;

@@ -1,0 +1,84 @@
+#include "narration.h"
+
+#include <cstdio>
+
+#include "world.h"
+
+namespace {
+
+struct NarrationState {
+    bool on = false;
+    std::size_t told = 0; // World.log entries printed so far
+};
+
+NarrationState Narration;
+
+// Help texts carry the host's tokens: ~NAME~ for a control, ~n~ for a line break.
+std::string ReadableHelp(const std::string& pieces) {
+    std::string text;
+    bool inToken = false;
+    std::string token;
+    for (const char c : pieces) {
+        if (c != '~') {
+            (inToken ? token : text) += c;
+            continue;
+        }
+        if (inToken) {
+            text += token == "n" ? " | " : "[" + token + "]";
+            token.clear();
+        }
+        inToken = !inToken;
+    }
+    while (text.size() >= 3 && text.compare(text.size() - 3, 3, " | ") == 0) {
+        text.resize(text.size() - 3);
+    }
+    return text;
+}
+
+// The log entry as the story tells it, or an empty text for one the story leaves out.
+std::string Told(const std::string& entry) {
+    const std::string feed = "feed: ";
+    const std::string help = "help: ";
+    if (entry.rfind(feed + "removes ", 0) == 0) {
+        return "";
+    }
+    if (entry.rfind(feed, 0) == 0) {
+        return "ON SCREEN  notification: " + entry.substr(feed.size());
+    }
+    if (entry.rfind(help, 0) == 0) {
+        return "ON SCREEN  help: " + ReadableHelp(entry.substr(help.size()));
+    }
+    return entry;
+}
+
+} // namespace
+
+void StartNarration(bool on) {
+    Narration.on = on;
+    Narration.told = World.log.size();
+}
+
+bool IsNarrating() {
+    return Narration.on;
+}
+
+void NarrateAside(const std::string& text) {
+    if (Narration.on) {
+        std::printf("           (%s)\n", text.c_str());
+        std::fflush(stdout);
+    }
+}
+
+void NarrateWorldEvents() {
+    if (!Narration.on) {
+        return;
+    }
+    for (; Narration.told < World.log.size(); ++Narration.told) {
+        const SimLogEntry& entry = World.log[Narration.told];
+        const std::string text = Told(entry.text);
+        if (!text.empty()) {
+            std::printf("%7.2f s  %s\n", static_cast<double>(entry.timeMs) / 1000.0, text.c_str());
+        }
+    }
+    std::fflush(stdout);
+}
