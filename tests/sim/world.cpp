@@ -1090,6 +1090,22 @@ void WorldSeatPed(std::int32_t ped, std::int32_t vehicle, std::int32_t seat) {
     SeatPed(*seated, *carrier, seat);
 }
 
+void WorldSetPassengerSeats(std::int32_t vehicle, std::int32_t passengerSeats) {
+    SimVehicle* carrier = WorldFindVehicle(vehicle);
+    if (carrier == nullptr || passengerSeats < 0) {
+        World.errors.push_back("WorldSetPassengerSeats: no vehicle " + std::to_string(vehicle));
+        return;
+    }
+    for (std::int32_t seat = passengerSeats; seat < carrier->passengerSeats; ++seat) {
+        if (SimPed* ped = WorldFindPed(WorldSeatOccupant(vehicle, seat))) {
+            Unseat(*ped);
+            ped->position = GroundBelow(*carrier);
+        }
+    }
+    carrier->passengerSeats = passengerSeats;
+    carrier->occupants.resize(static_cast<std::size_t>(passengerSeats + 1), 0);
+}
+
 void WorldAddVehicleWeapon(std::int32_t vehicle, const char* weaponName, bool viaSecondLink) {
     SimVehicle* carrier = WorldFindVehicle(vehicle);
     const SimWeaponInfo* info = WorldFindWeaponInfo(weaponName);

@@ -233,6 +233,8 @@ std::int32_t WorldCreateVehicle(const char* modelName, SimVector position, float
 std::int32_t WorldCreatePed(const char* label, const char* modelName);
 // Seats a ped as SET_PED_INTO_VEHICLE does (an occupant of that seat is pushed out).
 void WorldSeatPed(std::int32_t ped, std::int32_t vehicle, std::int32_t seat);
+// Gives the vehicle another number of passenger seats; peds in seats that go are pushed out.
+void WorldSetPassengerSeats(std::int32_t vehicle, std::int32_t passengerSeats);
 // Mounts a weapon in the vehicle's next slot. viaSecondLink: the slot's first link points on
 // to a second link that holds the record; otherwise the first link holds it itself.
 void WorldAddVehicleWeapon(std::int32_t vehicle, const char* weaponName, bool viaSecondLink = true);

@@ -1,0 +1,277 @@
+// The player's commands to the active helicopter: attack while held, weapon change, land and
+// delete, and that a tick acts on the first of them only.
+#include <gtest/gtest.h>
+
+#include "crew/crew_state.h"
+#include "crew_scenario.h"
+
+namespace {
+
+class PilotCommands : public CrewScenario {};
+
+TEST_F(PilotCommands, WhileAttackIsHeldThePilotFiresAtTheAimedPointAbout500msApart) {
+    struct Case {
+        const char* name;
+        bool aimAtTarget;
+    } const cases[] = {{"aiming at a ped", true}, {"aiming at nothing", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetScene();
+        const std::int32_t heli = DeployArmed({"heli_cannon"});
+        const std::int32_t pilot = ActiveHeli.pilot;
+        const std::int32_t target = WorldCreatePed("target", "sim_ped_crew");
+        WorldFindPed(target)->position = SimVector{150.0f, 260.0f, 31.0f};
+        World.aimTarget = c.aimAtTarget ? target : 0;
+        const std::uint64_t start = WorldTimeMs();
+        WorldHoldControl(AttackControl, start, start + 1600);
+        // Releases meanwhile are not acted on: the attack comes first in every tick.
+        WorldReleaseControl(KeyBindings.weaponChangeControl, start + 600);
+        WorldReleaseControl(KeyBindings.landControl, start + 600);
+        WorldReleaseControl(KeyBindings.deleteControl, start + 600);
+        const std::size_t mark = TraceMark();
+        const std::size_t missionsBefore = WorldFindPed(pilot)->missions.size();
+        RunTicksUntil(start + 2500);
+
+        const SimVector aimPoint =
+            c.aimAtTarget ? SimVector{150.0f, 260.0f, 31.0f} : SimVector{100.0f, 240.0f, 30.0f};
+        const std::int32_t aimed = c.aimAtTarget ? target : 0;
+        ASSERT_EQ(World.shootOrders.size(), 4u) << "ticks at 0, 510, 1020 and 1530 ms of the hold";
+        for (std::size_t i = 0; i < World.shootOrders.size(); ++i) {
+            const SimShootOrder& order = World.shootOrders[i];
+            EXPECT_EQ(order.driver, pilot);
+            EXPECT_EQ(order.entity, aimed);
+            EXPECT_FLOAT_EQ(order.target.y, aimPoint.y);
+            EXPECT_EQ(order.timeMs, start + 510 * i) << "one per tick, each tick holding 500 ms";
+        }
+        const std::vector<SimHeliMission>& missions = WorldFindPed(pilot)->missions;
+        ASSERT_EQ(missions.size(), missionsBefore + 4);
+        EXPECT_EQ(missions.back().timeMs, World.shootOrders.back().timeMs + 500);
+        EXPECT_EQ(missions.back().missionType, 10);
+        EXPECT_EQ(missions.back().targetPed, player);
+        EXPECT_EQ(ActiveHeli.helicopter, heli) << "no land or delete during the attack";
+        EXPECT_TRUE(World.sequences.empty());
+        EXPECT_EQ(CountCalls("SET_CURRENT_PED_VEHICLE_WEAPON", mark), 0u);
+
+        std::vector<std::string> firstAttack = TraceFrom(mark);
+        firstAttack.resize(12);
+        EXPECT_EQ(
+            firstAttack,
+            (std::vector<std::string>{
+                Call("PLAYER_PED_ID"),
+                Call("GET_VEHICLE_PED_IS_IN", player, 0),
+                Call("IS_CONTROL_PRESSED", 0, AttackControl),
+                Call("PLAYER_ID"),
+                Call("GET_ENTITY_PLAYER_IS_FREE_AIMING_AT", World.playerId, AnyAddress{}),
+                c.aimAtTarget ? Call("GET_ENTITY_COORDS", target, 0)
+                              : Call("GET_OFFSET_FROM_ENTITY_IN_WORLD_COORDS", player, 0.0f, 40.0f, 0.0f),
+                Call("SET_VEHICLE_SHOOT_AT_TARGET", pilot, aimed, aimPoint.x, aimPoint.y, aimPoint.z),
+                Wait(500),
+                Call("GET_ENTITY_COORDS", player, 1),
+                Call("TASK_HELI_MISSION", pilot, heli, 0, player, 100.0f, 200.0f, 30.0f, 10, 100.0f, 20.0f,
+                     0.0f, 20, 20, -1.0f, 0),
+                Wait(0),
+                Call("PLAYER_PED_ID"),
+            }));
+    }
+}
+
+TEST_F(PilotCommands, WeaponChangeCyclesThroughTheListAndBackToItsStart) {
+    DeployArmed({"heli_cannon", "heli_rockets", "heli_homing_rockets"});
+    const std::int32_t pilot = ActiveHeli.pilot;
+    ASSERT_EQ(ActiveHeli.currentVehicleWeapon, WorldHash("heli_cannon"));
+    struct Step {
+        const char* weapon;
+        Hash firingPattern;
+        const char* notification;
+    } const steps[] = {
+        {"heli_rockets", 0xE2CA3A71, "Rockets Selected"},
+        {"heli_homing_rockets", 0xE2CA3A71, "Rockets Selected"},
+        {"heli_cannon", 0x914E786F, "Cannon Selected"},
+        {"heli_rockets", 0xE2CA3A71, "Rockets Selected"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.weapon);
+        const Hash weapon = WorldHash(step.weapon);
+        const std::size_t mark = TraceMark();
+        ReleaseNow(KeyBindings.weaponChangeControl);
+        RunTick();
+        EXPECT_EQ(TraceFrom(mark, {"SET_CURRENT_PED_VEHICLE_WEAPON", "SET_PED_FIRING_PATTERN",
+                                   "ADD_TEXT_COMPONENT_SUBSTRING_KEYBOARD_DISPLAY"}),
+                  (std::vector<std::string>{
+                      Call("SET_CURRENT_PED_VEHICLE_WEAPON", pilot, HexWord{weapon}),
+                      Call("SET_PED_FIRING_PATTERN", pilot, HexWord{step.firingPattern}),
+                      Call("ADD_TEXT_COMPONENT_SUBSTRING_KEYBOARD_DISPLAY", step.notification),
+                  }));
+        EXPECT_EQ(ActiveHeli.currentVehicleWeapon, weapon);
+        EXPECT_EQ(WorldFindPed(pilot)->currentVehicleWeapon, weapon) << "the host accepted the weapon";
+        EXPECT_EQ(WorldFindPed(pilot)->firingPattern, step.firingPattern);
+        ASSERT_NE(WorldStandingNotification(), nullptr);
+        EXPECT_EQ(WorldStandingNotification()->text, step.notification);
+    }
+}
+
+TEST_F(PilotCommands, WeaponChangeWithOneNoneOrAnUnlistedCurrentWeaponSelectsNothing) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> weapons;
+        bool unlistedCurrent;
+        const char* notification; // null: none
+        bool promptShown;
+    } const cases[] = {
+        {"one weapon", {"heli_cannon"}, false, "You only have one weapon", true},
+        {"no weapon: the tick ends at once", {}, false, nullptr, false},
+        {"current weapon not in the list", {"heli_rockets", "heli_homing_rockets"}, true, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetScene();
+        const std::int32_t heli = HoverWithPlayer();
+        for (const char* weapon : c.weapons) {
+            WorldAddVehicleWeapon(heli, weapon);
+        }
+        if (c.unlistedCurrent) {
+            WorldFindVehicle(heli)->defaultWeapon = WorldHash("heli_dummy_gun");
+        }
+        RequestRappel();
+        const Hash current = ActiveHeli.currentVehicleWeapon;
+        const std::size_t mark = TraceMark();
+        ReleaseNow(KeyBindings.weaponChangeControl);
+        MessageState.lastPromptTick = 0;
+        RunTick();
+        EXPECT_EQ(World.help.size(), c.promptShown ? 1u : 0u);
+        RunTicksUntil(WorldTimeMs() + 200);
+
+        EXPECT_EQ(CountCalls("SET_CURRENT_PED_VEHICLE_WEAPON", mark), 0u);
+        EXPECT_EQ(CountCalls("SET_PED_FIRING_PATTERN", mark), 0u);
+        EXPECT_EQ(ActiveHeli.currentVehicleWeapon, current);
+        if (c.notification != nullptr) {
+            ASSERT_NE(WorldStandingNotification(), nullptr);
+            EXPECT_EQ(WorldStandingNotification()->text, c.notification) << "and it stays";
+        } else {
+            EXPECT_TRUE(World.feed.empty());
+        }
+    }
+}
+
+TEST_F(PilotCommands, LandGivesThePilotTheLandingSequenceAndEndsTheActiveState) {
+    const std::int32_t heli = DeployArmed({"heli_cannon", "heli_rockets"});
+    const std::int32_t pilot = ActiveHeli.pilot;
+    const std::int32_t sequence = World.nextSequenceId;
+    const std::size_t mark = TraceMark();
+    ReleaseNow(KeyBindings.landControl);
+    RunTick();
+
+    EXPECT_EQ(TraceFrom(mark + 5),
+              (std::vector<std::string>{
+                  Call("OPEN_SEQUENCE_TASK", AnyAddress{}),
+                  Call("GET_OFFSET_FROM_ENTITY_IN_WORLD_COORDS", player, 0.0f, 20.0f, 0.0f),
+                  Call("TASK_HELI_MISSION", 0, heli, 0, 0, 100.0f, 220.0f, 30.0f, 4, 100.0f, 20.0f, 0.0f, 20,
+                       -10, -1.0f, 32),
+                  Call("TASK_SHUFFLE_TO_NEXT_VEHICLE_SEAT", 0, heli, 0),
+                  Call("TASK_WARP_PED_INTO_VEHICLE", 0, heli, 0),
+                  Call("CLOSE_SEQUENCE_TASK", sequence),
+                  Call("TASK_PERFORM_SEQUENCE", pilot, sequence),
+                  Call("CLEAR_SEQUENCE_TASK", AnyAddress{}),
+                  Wait(0),
+              }));
+    EXPECT_EQ(ActiveHeli.helicopter, 0);
+    EXPECT_EQ(ActiveHeli.pilot, pilot) << "kept for the next rappel";
+    EXPECT_EQ(ActiveHeli.weaponList.size(), 2u);
+    const std::vector<SimTask>& tasks = WorldFindPed(pilot)->tasks;
+    ASSERT_GE(tasks.size(), 3u);
+    EXPECT_EQ(tasks[tasks.size() - 3].kind, "heli mission");
+    EXPECT_EQ(tasks[tasks.size() - 2].kind, "shuffle to next seat");
+    EXPECT_EQ(tasks[tasks.size() - 1].kind, "warp into vehicle");
+    EXPECT_TRUE(World.sequences.empty()) << "cleared";
+
+    const std::size_t next = TraceMark();
+    RunTick();
+    EXPECT_EQ(CountCalls("IS_CONTROL_PRESSED", next), 0u) << "no pilot commands once landed";
+}
+
+TEST_F(PilotCommands, AfterLandingTheKeptPilotFliesTheNextDeployment) {
+    const std::int32_t heli = DeployArmed({"heli_cannon", "heli_rockets"});
+    const std::int32_t pilot = ActiveHeli.pilot;
+    ReleaseNow(KeyBindings.landControl);
+    RunTick();
+    RunTicksUntil(WorldTimeMs() + World.landingDurationMs + 100);
+    SimVehicle& landed = *WorldFindVehicle(heli);
+    ASSERT_EQ(landed.heightAboveGround, 0.0f);
+    ASSERT_EQ(WorldSeatOccupant(heli, 0), pilot) << "the pilot made room at the controls";
+
+    // The player takes the controls and climbs back into the rappel band.
+    WorldSeatPed(player, heli, WorldDriverSeat);
+    landed.heightAboveGround = 12.0f;
+    landed.position.z += 12.0f;
+    const std::size_t mark = TraceMark();
+    RequestRappel();
+
+    EXPECT_EQ(ActiveHeli.helicopter, heli);
+    EXPECT_EQ(ActiveHeli.pilot, pilot);
+    EXPECT_EQ(WorldSeatOccupant(heli, WorldDriverSeat), pilot);
+    EXPECT_EQ(CountCalls("GET_HASH_KEY", mark), 0u) << "no new pilot";
+    EXPECT_EQ(TraceFrom(mark, {"SET_PED_INTO_VEHICLE"}).back(),
+              Call("SET_PED_INTO_VEHICLE", pilot, heli, -1));
+    EXPECT_EQ(ActiveHeli.weaponList.size(), 2u);
+    EXPECT_EQ(WorldPlayer().rappelCount, 2);
+    EXPECT_EQ(WorldPlayer().vehicle, 0);
+}
+
+TEST_F(PilotCommands, DeleteRemovesTheHelicopterAndThePilotThroughTheirHandles) {
+    const std::int32_t heli = DeployArmed({"heli_cannon"});
+    const std::int32_t pilot = ActiveHeli.pilot;
+    const std::size_t mark = TraceMark();
+    ReleaseNow(KeyBindings.deleteControl);
+    MessageState.lastPromptTick = 0;
+    RunTick();
+
+    EXPECT_EQ(TraceFrom(mark, {"DELETE_ENTITY"}),
+              std::vector<std::string>(2, Call("DELETE_ENTITY", AnyAddress{})));
+    EXPECT_EQ(ActiveHeli.helicopter, 0);
+    EXPECT_EQ(ActiveHeli.pilot, 0);
+    EXPECT_EQ(WorldFindVehicle(heli), nullptr);
+    EXPECT_EQ(WorldFindPed(pilot), nullptr);
+    EXPECT_NE(WorldFindPed(player), nullptr);
+    EXPECT_TRUE(World.help.empty()) << "on foot after delete: no prompt";
+    EXPECT_EQ(MessageState.lastPromptTick, StartTick + WorldTimeMs() - WorldFrameMs);
+}
+
+TEST_F(PilotCommands, ATickActsOnTheFirstCommandThatAppliesOnly) {
+    struct Case {
+        const char* name;
+        bool attack;
+        std::vector<std::int32_t> released;
+        const char* acted;
+    } const cases[] = {
+        {"weapon change before land and delete",
+         false,
+         {TestBindings.weaponChangeControl, TestBindings.landControl, TestBindings.deleteControl},
+         "weapon change"},
+        {"land before delete", false, {TestBindings.landControl, TestBindings.deleteControl}, "land"},
+        {"attack before everything",
+         true,
+         {TestBindings.weaponChangeControl, TestBindings.deleteControl},
+         "attack"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetScene();
+        const std::int32_t heli = DeployArmed({"heli_cannon", "heli_rockets"});
+        if (c.attack) {
+            WorldHoldControl(AttackControl, WorldTimeMs(), WorldTimeMs() + WorldFrameMs);
+        }
+        for (const std::int32_t control : c.released) {
+            ReleaseNow(control);
+        }
+        const std::size_t mark = TraceMark();
+        RunTick();
+        const std::string acted = c.acted;
+        EXPECT_EQ(CountCalls("SET_VEHICLE_SHOOT_AT_TARGET", mark), acted == "attack" ? 1u : 0u);
+        EXPECT_EQ(CountCalls("SET_CURRENT_PED_VEHICLE_WEAPON", mark), acted == "weapon change" ? 1u : 0u);
+        EXPECT_EQ(CountCalls("TASK_PERFORM_SEQUENCE", mark), acted == "land" ? 1u : 0u);
+        EXPECT_EQ(CountCalls("DELETE_ENTITY", mark), 0u);
+        EXPECT_NE(WorldFindVehicle(heli), nullptr);
+    }
+}
+
+} // namespace

@@ -1,0 +1,441 @@
+// The deployment: passengers down in pairs, the player last, the pilot reused, adopted or
+// created, the pilot's weapons, and the final mission.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "crew/crew_state.h"
+#include "crew_scenario.h"
+#include "probes/weapon_info_registry.h"
+
+namespace {
+
+class RappelDeployment : public CrewScenario {
+  protected:
+    // The seat plan of a helicopter, seat 0 first: 'L' a living passenger, 'D' a dead one,
+    // '-' empty. Names the ped of seat i "S<i>" for Fill.
+    std::vector<std::pair<std::string, std::int32_t>> Board(std::int32_t heli, const std::string& seats) {
+        WorldSetPassengerSeats(heli, static_cast<std::int32_t>(seats.size()));
+        std::vector<std::pair<std::string, std::int32_t>> names = {{"H", heli}, {"ME", player}};
+        for (std::size_t seat = 0; seat < seats.size(); ++seat) {
+            if (seats[seat] != '-') {
+                names.emplace_back("S" + std::to_string(seat),
+                                   AddPassenger(heli, static_cast<std::int32_t>(seat), seats[seat] == 'L'));
+            }
+        }
+        return names;
+    }
+
+    // The seat, rope and pause steps of the trace: what the pairing decides.
+    std::vector<std::string> SeatAndRopeSteps(std::size_t from) const {
+        std::vector<std::string> steps =
+            TraceFrom(from, {"SET_VEHICLE_DOOR_OPEN", "DELETE_ENTITY", "SET_PED_INTO_VEHICLE",
+                             "TASK_RAPPEL_FROM_HELI", "scriptWait"});
+        steps.erase(std::remove_if(steps.begin(), steps.end(),
+                                   [](const std::string& step) {
+                                       return step == Wait(0) || step == Wait(500) || step == Wait(5);
+                                   }),
+                    steps.end());
+        return steps;
+    }
+};
+
+TEST_F(RappelDeployment, PassengersLeaveInPairsFromSeatsOneAndTwoAndThePlayerLast) {
+    struct Case {
+        const char* name;
+        std::string seats;
+        std::uint32_t doors;
+        std::vector<std::string> steps;
+    } const cases[] = {
+        {"two passenger seats",
+         "LL",
+         0b100,
+         {"SET_VEHICLE_DOOR_OPEN({H}, 2, 0, 0)", "SET_PED_INTO_VEHICLE({S1}, {H}, 1)",
+          "TASK_RAPPEL_FROM_HELI({S1}, 1)", "scriptWait(300)", "SET_PED_INTO_VEHICLE({ME}, {H}, 1)",
+          "SET_PED_INTO_VEHICLE({S0}, {H}, -1)", "TASK_RAPPEL_FROM_HELI({ME}, 1)"}},
+        {"three passenger seats",
+         "LLL",
+         0b1100,
+         {"SET_VEHICLE_DOOR_OPEN({H}, 2, 0, 0)", "SET_VEHICLE_DOOR_OPEN({H}, 3, 0, 0)",
+          "SET_PED_INTO_VEHICLE({S1}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S1}, 1)",
+          "SET_PED_INTO_VEHICLE({S2}, {H}, 2)", "TASK_RAPPEL_FROM_HELI({S2}, 1)", "scriptWait(300)",
+          "SET_PED_INTO_VEHICLE({ME}, {H}, 1)", "SET_PED_INTO_VEHICLE({S0}, {H}, -1)",
+          "TASK_RAPPEL_FROM_HELI({ME}, 1)"}},
+        {"five passenger seats, two pairs",
+         "LLLLL",
+         0b1100,
+         {"SET_VEHICLE_DOOR_OPEN({H}, 2, 0, 0)", "SET_VEHICLE_DOOR_OPEN({H}, 3, 0, 0)",
+          "SET_PED_INTO_VEHICLE({S1}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S1}, 1)",
+          "SET_PED_INTO_VEHICLE({S2}, {H}, 2)", "TASK_RAPPEL_FROM_HELI({S2}, 1)", "scriptWait(300)",
+          "SET_PED_INTO_VEHICLE({S3}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S3}, 1)",
+          "SET_PED_INTO_VEHICLE({S4}, {H}, 2)", "TASK_RAPPEL_FROM_HELI({S4}, 1)", "scriptWait(300)",
+          "SET_PED_INTO_VEHICLE({ME}, {H}, 1)", "SET_PED_INTO_VEHICLE({S0}, {H}, -1)",
+          "TASK_RAPPEL_FROM_HELI({ME}, 1)"}},
+        {"an odd count: the last goes from seat 1 without a pause, the player right after",
+         "LLLL-",
+         0b1100,
+         {"SET_VEHICLE_DOOR_OPEN({H}, 2, 0, 0)", "SET_VEHICLE_DOOR_OPEN({H}, 3, 0, 0)",
+          "SET_PED_INTO_VEHICLE({S1}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S1}, 1)",
+          "SET_PED_INTO_VEHICLE({S2}, {H}, 2)", "TASK_RAPPEL_FROM_HELI({S2}, 1)", "scriptWait(300)",
+          "SET_PED_INTO_VEHICLE({S3}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S3}, 1)",
+          "SET_PED_INTO_VEHICLE({ME}, {H}, 1)", "SET_PED_INTO_VEHICLE({S0}, {H}, -1)",
+          "TASK_RAPPEL_FROM_HELI({ME}, 1)"}},
+        {"dead in seat 1 deleted, dead in seat 3 sent",
+         "LDLDL",
+         0b1100,
+         {"DELETE_ENTITY(&var)", "SET_VEHICLE_DOOR_OPEN({H}, 2, 0, 0)", "SET_VEHICLE_DOOR_OPEN({H}, 3, 0, 0)",
+          "SET_PED_INTO_VEHICLE({S2}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S2}, 1)",
+          "SET_PED_INTO_VEHICLE({S3}, {H}, 2)", "TASK_RAPPEL_FROM_HELI({S3}, 1)", "scriptWait(300)",
+          "SET_PED_INTO_VEHICLE({S4}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S4}, 1)",
+          "SET_PED_INTO_VEHICLE({ME}, {H}, 1)", "SET_PED_INTO_VEHICLE({S0}, {H}, -1)",
+          "TASK_RAPPEL_FROM_HELI({ME}, 1)"}},
+        {"dead in seat 2 deleted",
+         "LLDLL",
+         0b1100,
+         {"DELETE_ENTITY(&var)", "SET_VEHICLE_DOOR_OPEN({H}, 2, 0, 0)", "SET_VEHICLE_DOOR_OPEN({H}, 3, 0, 0)",
+          "SET_PED_INTO_VEHICLE({S1}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S1}, 1)",
+          "SET_PED_INTO_VEHICLE({S3}, {H}, 2)", "TASK_RAPPEL_FROM_HELI({S3}, 1)", "scriptWait(300)",
+          "SET_PED_INTO_VEHICLE({S4}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S4}, 1)",
+          "SET_PED_INTO_VEHICLE({ME}, {H}, 1)", "SET_PED_INTO_VEHICLE({S0}, {H}, -1)",
+          "TASK_RAPPEL_FROM_HELI({ME}, 1)"}},
+        {"empty seats are skipped and the pairing runs over those collected",
+         "L-L-L",
+         0b1100,
+         {"SET_VEHICLE_DOOR_OPEN({H}, 2, 0, 0)", "SET_VEHICLE_DOOR_OPEN({H}, 3, 0, 0)",
+          "SET_PED_INTO_VEHICLE({S2}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S2}, 1)",
+          "SET_PED_INTO_VEHICLE({S4}, {H}, 2)", "TASK_RAPPEL_FROM_HELI({S4}, 1)", "scriptWait(300)",
+          "SET_PED_INTO_VEHICLE({ME}, {H}, 1)", "SET_PED_INTO_VEHICLE({S0}, {H}, -1)",
+          "TASK_RAPPEL_FROM_HELI({ME}, 1)"}},
+        {"one passenger seat: no door, the player in seat 0",
+         "-",
+         0,
+         {"SET_PED_INTO_VEHICLE({ME}, {H}, 0)", "TASK_RAPPEL_FROM_HELI({ME}, 1)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetScene();
+        const std::int32_t heli = HoverWithPlayer();
+        const auto names = Board(heli, c.seats);
+        RequestRappel();
+
+        std::vector<std::string> expected;
+        for (const std::string& step : c.steps) {
+            expected.push_back(Fill(step, names));
+        }
+        EXPECT_EQ(SeatAndRopeSteps(0), expected);
+        EXPECT_EQ(WorldFindVehicle(heli)->doorsOpen, c.doors);
+        for (const auto& [name, handle] : names) {
+            const SimPed* ped = WorldFindPed(handle);
+            const bool rope = name != "H" && name != "S0";
+            if (!rope || ped == nullptr || !ped->alive) {
+                continue;
+            }
+            SCOPED_TRACE(name);
+            EXPECT_EQ(ped->rappelCount, 1);
+            EXPECT_EQ(ped->vehicle, 0);
+            EXPECT_EQ(ped->rappellingFrom, 0) << "down before the deployment ends";
+        }
+        for (const auto& [name, handle] : names) {
+            const bool ropeSeatDead =
+                (name == "S1" && c.seats[1] == 'D') || (name == "S2" && c.seats[2] == 'D');
+            if (ropeSeatDead) {
+                EXPECT_EQ(WorldFindPed(handle), nullptr) << name << ", dead in a rope seat, deleted";
+            }
+        }
+        EXPECT_EQ(ActiveHeli.helicopter, heli);
+    }
+}
+
+TEST_F(RappelDeployment, EveryoneOnARopeIsWaitedOutPollingEvery500msThePlayerWithoutAPause) {
+    const std::int32_t heli = HoverWithPlayer();
+    Board(heli, "-LL");
+    RequestRappel();
+
+    const std::vector<TraceEntry>& trace = SimHost.trace;
+    std::uint64_t lastPollMs = 0;
+    std::size_t polls = 0;
+    for (std::size_t i = 0; i + 1 < trace.size(); ++i) {
+        if (trace[i].command == nullptr ||
+            std::string(trace[i].command->name) != "IS_ANY_PED_RAPPELLING_FROM_HELI") {
+            continue;
+        }
+        const bool rappelling = trace[i].result != 0;
+        EXPECT_EQ(FormatTraceEntry(trace[i + 1]) == Wait(500), rappelling) << "at trace entry " << i;
+        if (FormatTraceEntry(trace[i - 1]) == Wait(500)) {
+            EXPECT_EQ(trace[i].timeMs - lastPollMs, 500u);
+        }
+        lastPollMs = trace[i].timeMs;
+        ++polls;
+    }
+    EXPECT_GE(polls, 4u) << "both the pair and the player were waited out";
+
+    const std::vector<std::string> steps = TraceFrom(0);
+    const auto playerRope =
+        std::find(steps.begin(), steps.end(), Call("TASK_RAPPEL_FROM_HELI", player, 1.0f));
+    ASSERT_NE(playerRope, steps.end());
+    EXPECT_EQ(*(playerRope + 1), Call("IS_ANY_PED_RAPPELLING_FROM_HELI", heli));
+    EXPECT_EQ(*(playerRope + 2), Wait(500));
+}
+
+TEST_F(RappelDeployment, TheMissionAroundThePlayerComesLastOnceThePlayerHasLanded) {
+    const std::int32_t heli = HoverWithPlayer();
+    RequestRappel();
+    const std::int32_t pilot = ActiveHeli.pilot;
+    const std::vector<std::string> steps = TraceFrom(0, {"GET_ENTITY_COORDS", "TASK_HELI_MISSION"});
+    EXPECT_EQ(steps, (std::vector<std::string>{
+                         Call("GET_ENTITY_COORDS", player, 1),
+                         Call("TASK_HELI_MISSION", pilot, heli, 0, player, 100.0f, 200.0f, 30.0f, 10, 100.0f,
+                              20.0f, 0.0f, 20, 20, -1.0f, 0),
+                     }));
+    const SimPed& me = WorldPlayer();
+    EXPECT_EQ(me.vehicle, 0);
+    EXPECT_EQ(me.rappellingFrom, 0);
+    ASSERT_EQ(WorldFindPed(pilot)->missions.size(), 1u);
+    EXPECT_EQ(WorldFindPed(pilot)->missions[0].timeMs, WorldTimeMs() - WorldFrameMs)
+        << "in the tick's last frame, after the player landed";
+}
+
+TEST_F(RappelDeployment, ThePilotIsTheKeptOneWhileItLivesElseTheFrontPassengerElseANewPed) {
+    enum class Pilot { Kept, FrontPassenger, Created };
+    struct Case {
+        const char* name;
+        int kept;   // 0 none, 1 living, 2 dead
+        char front; // 'L', 'D' or '-'
+        Pilot pilot;
+    } const cases[] = {
+        {"a living kept pilot is reused", 1, 'L', Pilot::Kept},
+        {"a dead kept pilot is deleted and the front passenger adopted", 2, 'L', Pilot::FrontPassenger},
+        {"the living front passenger is adopted", 0, 'L', Pilot::FrontPassenger},
+        {"a dead front passenger stays and a pilot is created", 0, 'D', Pilot::Created},
+        {"no one in front: a pilot is created", 0, '-', Pilot::Created},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetScene();
+        const std::int32_t heli = HoverWithPlayer();
+        const std::int32_t kept = c.kept != 0 ? KeepPilot(c.kept == 1) : 0;
+        const std::int32_t front = c.front != '-' ? AddPassenger(heli, 0, c.front == 'L') : 0;
+        RequestRappel();
+
+        const std::int32_t pilot = ActiveHeli.pilot;
+        ASSERT_NE(pilot, 0);
+        EXPECT_EQ(WorldSeatOccupant(heli, WorldDriverSeat), pilot);
+        const SimPed& seated = *WorldFindPed(pilot);
+        switch (c.pilot) {
+        case Pilot::Kept:
+            EXPECT_EQ(pilot, kept);
+            EXPECT_EQ(WorldSeatOccupant(heli, 0), front) << "the front passenger stays";
+            break;
+        case Pilot::FrontPassenger:
+            EXPECT_EQ(pilot, front);
+            break;
+        case Pilot::Created:
+            EXPECT_EQ(seated.model, WorldHash("s_m_y_pilot_01"));
+            EXPECT_EQ(WorldSeatOccupant(heli, 0), front) << "a dead front passenger stays where it is";
+            break;
+        }
+        if (c.kept == 2) {
+            EXPECT_EQ(WorldFindPed(kept), nullptr) << "the dead kept pilot was deleted";
+        }
+        const bool isNew = c.pilot != Pilot::Kept;
+        const bool created = c.pilot == Pilot::Created;
+        EXPECT_EQ(seated.blocksNonTemporaryEvents, isNew);
+        EXPECT_EQ(CountCalls("SET_BLOCKING_OF_NON_TEMPORARY_EVENTS"), isNew ? 1u : 0u);
+        EXPECT_EQ(CountCalls("GET_HASH_KEY"), created ? 1u : 0u) << "no pilot model unless one is created";
+        EXPECT_EQ(CountCalls("CREATE_PED_INSIDE_VEHICLE"), created ? 1u : 0u);
+        EXPECT_EQ(CountCalls("SET_MODEL_AS_NO_LONGER_NEEDED"), created ? 1u : 0u);
+        EXPECT_EQ(CountCalls("DELETE_ENTITY"), c.kept == 2 ? 1u : 0u);
+    }
+}
+
+TEST_F(RappelDeployment, ThePilotModelIsAwaitedAtMostFortyTimesFiveMilliseconds) {
+    struct Case {
+        int loadFrames;
+        std::size_t waits;
+        std::size_t requests;
+        bool created;
+    } const cases[] = {
+        {0, 0, 0, true}, {3, 3, 1, true}, {40, 40, 1, true}, {41, 40, 1, false}, {-1, 40, 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.loadFrames);
+        ResetScene();
+        const std::int32_t heli = HoverWithPlayer();
+        WorldSetModelLoading("s_m_y_pilot_01", c.loadFrames);
+        RequestRappel();
+
+        const Hash model = WorldHash("s_m_y_pilot_01");
+        std::size_t fiveMsWaits = 0;
+        for (const std::string& step : TraceFrom(0, {"scriptWait"})) {
+            fiveMsWaits += step == Wait(5) ? 1u : 0u;
+        }
+        EXPECT_EQ(fiveMsWaits, c.waits);
+        EXPECT_EQ(TraceFrom(0, {"REQUEST_MODEL"}),
+                  std::vector<std::string>(c.requests, Call("REQUEST_MODEL", HexWord{model})));
+        EXPECT_EQ(CountCalls("HAS_MODEL_LOADED"), c.requests == 0 ? 1u : 2u + c.waits);
+        EXPECT_EQ(
+            TraceFrom(0, {"CREATE_PED_INSIDE_VEHICLE"}),
+            std::vector<std::string>{Call("CREATE_PED_INSIDE_VEHICLE", heli, 29, HexWord{model}, -1, 1, 1)});
+        EXPECT_EQ(ActiveHeli.pilot != 0, c.created);
+        EXPECT_EQ(WorldPlayer().rappelCount, 1) << "the deployment goes on without a pilot";
+        EXPECT_EQ(ActiveHeli.helicopter, heli);
+    }
+}
+
+TEST_F(RappelDeployment, ANewPilotOnAnArmedHelicopterGetsTheListAndTheFiringPatternOfItsWeapon) {
+    const Hash cannon = WorldHash("heli_cannon");
+    const Hash rockets = WorldHash("heli_rockets");
+    const Hash homing = WorldHash("heli_homing_rockets");
+    const Hash unlisted = WorldHash("heli_dummy_gun");
+    struct Case {
+        const char* name;
+        std::vector<const char*> weapons;
+        Hash selected; // 0: the first slot's
+        VehicleWeaponList list;
+        Hash current;
+        Hash firingPattern; // 0: none set
+    } const cases[] = {
+        {"cannon selected",
+         {"heli_cannon", "heli_rockets"},
+         0,
+         {{cannon, true, 0x914E786F}, {rockets, false, 0xE2CA3A71}},
+         cannon,
+         0x914E786F},
+        {"rockets selected",
+         {"heli_cannon", "heli_rockets"},
+         rockets,
+         {{cannon, true, 0x914E786F}, {rockets, false, 0xE2CA3A71}},
+         rockets,
+         0xE2CA3A71},
+        {"a selected weapon the list lacks gets the cannon pattern",
+         {"heli_rockets", "heli_homing_rockets"},
+         unlisted,
+         {{rockets, false, 0xE2CA3A71}, {homing, false, 0xE2CA3A71}},
+         unlisted,
+         0x914E786F},
+        {"unarmed", {}, 0, {}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetScene();
+        const std::int32_t heli = HoverWithPlayer();
+        for (const char* weapon : c.weapons) {
+            WorldAddVehicleWeapon(heli, weapon);
+        }
+        if (c.selected != 0) {
+            WorldFindVehicle(heli)->defaultWeapon = c.selected;
+        }
+        RequestRappel();
+
+        const std::int32_t pilot = ActiveHeli.pilot;
+        ASSERT_EQ(ActiveHeli.weaponList.size(), c.list.size());
+        for (std::size_t i = 0; i < c.list.size(); ++i) {
+            EXPECT_EQ(ActiveHeli.weaponList[i].weaponHash, c.list[i].weaponHash) << i;
+            EXPECT_EQ(ActiveHeli.weaponList[i].isCannon, c.list[i].isCannon) << i;
+            EXPECT_EQ(ActiveHeli.weaponList[i].firingPatternHash, c.list[i].firingPatternHash) << i;
+        }
+        EXPECT_EQ(ActiveHeli.currentVehicleWeapon, c.current);
+        EXPECT_EQ(WorldFindPed(pilot)->firingPattern, c.firingPattern);
+        std::vector<std::string> setUp = {Call("DOES_VEHICLE_HAVE_WEAPONS", heli)};
+        if (c.firingPattern != 0) {
+            setUp.push_back(Call("GET_CURRENT_PED_VEHICLE_WEAPON", pilot, AnyAddress{}));
+            setUp.push_back(Call("SET_PED_FIRING_PATTERN", pilot, HexWord{c.firingPattern}));
+        }
+        setUp.push_back(Call("SET_BLOCKING_OF_NON_TEMPORARY_EVENTS", pilot, 1));
+        setUp.push_back(Call("SET_MODEL_AS_NO_LONGER_NEEDED", HexWord{WorldHash("s_m_y_pilot_01")}));
+        EXPECT_EQ(TraceFrom(0, {"DOES_VEHICLE_HAVE_WEAPONS", "GET_CURRENT_PED_VEHICLE_WEAPON",
+                                "SET_PED_FIRING_PATTERN", "SET_BLOCKING_OF_NON_TEMPORARY_EVENTS",
+                                "SET_MODEL_AS_NO_LONGER_NEEDED"}),
+                  setUp);
+    }
+}
+
+TEST_F(RappelDeployment, TheWeaponRegistryIsFilledOnlyWhileEmpty) {
+    for (const bool prefilled : {false, true}) {
+        SCOPED_TRACE(prefilled ? "registry already holds an entry" : "registry empty");
+        ResetScene();
+        if (prefilled) {
+            // A stand-in entry that a refill would overwrite with the host's own class.
+            WeaponInfoRegistry[WorldHash("heli_rockets")] = true;
+        }
+        const std::int32_t heli = HoverWithPlayer();
+        WorldAddVehicleWeapon(heli, "heli_rockets");
+        RequestRappel();
+        ASSERT_EQ(ActiveHeli.weaponList.size(), 1u);
+        EXPECT_EQ(ActiveHeli.weaponList[0].isCannon, prefilled);
+        EXPECT_EQ(WeaponInfoRegistry.size(), prefilled ? 1u : 4u) << "the table's four indexed weapons";
+    }
+}
+
+TEST_F(RappelDeployment, AReusedPilotTakesOverTheWeaponsOfTheNewHelicopterOrNone) {
+    const Hash rockets = WorldHash("heli_rockets");
+    for (const bool armed : {true, false}) {
+        SCOPED_TRACE(armed ? "armed" : "unarmed");
+        ResetScene();
+        const std::int32_t pilot = KeepPilot(true);
+        ActiveHeli.weaponList = {{1, true, 0x914E786F}, {2, false, 0xE2CA3A71}, {3, false, 0xE2CA3A71}};
+        ActiveHeli.currentVehicleWeapon = 2;
+        const std::int32_t heli = HoverWithPlayer();
+        if (armed) {
+            WorldAddVehicleWeapon(heli, "heli_rockets");
+        }
+        RequestRappel();
+
+        EXPECT_EQ(ActiveHeli.pilot, pilot);
+        ASSERT_EQ(ActiveHeli.weaponList.size(), armed ? 1u : 0u);
+        EXPECT_EQ(ActiveHeli.currentVehicleWeapon, armed ? rockets : 0u);
+        EXPECT_EQ(WorldFindPed(pilot)->firingPattern, armed ? 0xE2CA3A71u : 0u);
+        EXPECT_FALSE(WorldFindPed(pilot)->blocksNonTemporaryEvents) << "set up once, when it was new";
+    }
+}
+
+TEST_F(RappelDeployment, OnASingleSeatHelicopterThePlayerIsNeverThePilot) {
+    for (const bool keptPilot : {false, true}) {
+        SCOPED_TRACE(keptPilot ? "kept pilot" : "no kept pilot");
+        ResetScene();
+        const std::int32_t kept = keptPilot ? KeepPilot(true) : 0;
+        const std::int32_t heli = HoverWithPlayer("sim_heli_scout");
+        RequestRappel();
+
+        const std::int32_t pilot = ActiveHeli.pilot;
+        EXPECT_NE(pilot, player);
+        EXPECT_NE(pilot, 0);
+        if (keptPilot) {
+            EXPECT_EQ(pilot, kept);
+        }
+        EXPECT_EQ(WorldSeatOccupant(heli, WorldDriverSeat), pilot);
+        EXPECT_EQ(WorldPlayer().rappelCount, 1);
+        EXPECT_EQ(WorldPlayer().vehicle, 0);
+
+        // Deleting the crew later leaves the player alone; the fixture fails on a deleted player.
+        ReleaseNow(KeyBindings.deleteControl);
+        RunTick();
+        EXPECT_NE(WorldFindPed(player), nullptr);
+        EXPECT_EQ(WorldFindPed(pilot), nullptr);
+    }
+}
+
+TEST_F(RappelDeployment, APlayerInABackSeatRappelsOnceAfterThePassengers) {
+    const std::int32_t heli =
+        WorldCreateVehicle("sim_heli_transport", SimVector{100.0f, 200.0f, 40.0f}, 10.0f);
+    const std::int32_t front = AddPassenger(heli, 0);
+    const std::int32_t first = AddPassenger(heli, 1);
+    WorldSeatPed(player, heli, 2);
+    const std::int32_t third = AddPassenger(heli, 3);
+    const std::int32_t fourth = AddPassenger(heli, 4);
+    RequestRappel();
+
+    std::vector<std::string> ropes = TraceFrom(0, {"TASK_RAPPEL_FROM_HELI"});
+    EXPECT_EQ(ropes, (std::vector<std::string>{
+                         Call("TASK_RAPPEL_FROM_HELI", first, 1.0f),
+                         Call("TASK_RAPPEL_FROM_HELI", third, 1.0f),
+                         Call("TASK_RAPPEL_FROM_HELI", fourth, 1.0f),
+                         Call("TASK_RAPPEL_FROM_HELI", player, 1.0f),
+                     }));
+    for (const std::int32_t ped : {first, third, fourth, player}) {
+        EXPECT_EQ(WorldFindPed(ped)->rappelCount, 1) << WorldEntityName(ped);
+        EXPECT_EQ(WorldFindPed(ped)->vehicle, 0) << WorldEntityName(ped);
+    }
+    EXPECT_EQ(ActiveHeli.pilot, front);
+}
+
+} // namespace

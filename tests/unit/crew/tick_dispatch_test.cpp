@@ -1,0 +1,138 @@
+// The frame tick: which branch runs on which state, what an idle tick costs, and which ticks
+// end before the prompt step.
+#include <gtest/gtest.h>
+
+#include "crew/crew_state.h"
+#include "crew/tick.h"
+#include "crew_scenario.h"
+#include "host/script_hook.h"
+
+namespace {
+
+class TickDispatch : public CrewScenario {};
+
+TEST_F(TickDispatch, AnIdleTickAsksOnlyForThePlayerTheVehicleAndInAVehicleTheRappelControl) {
+    enum class Scene { OnFoot, InVan, InHelicopter };
+    struct Case {
+        const char* name;
+        Scene scene;
+        bool promptDue;
+        bool asksRappelControl;
+    } const cases[] = {
+        {"on foot", Scene::OnFoot, false, false},
+        {"on foot, prompt due", Scene::OnFoot, true, false},
+        {"in a van", Scene::InVan, false, true},
+        {"in a helicopter", Scene::InHelicopter, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetScene();
+        std::int32_t vehicle = 0;
+        if (c.scene != Scene::OnFoot) {
+            vehicle = WorldCreateVehicle(c.scene == Scene::InVan ? "sim_van" : "sim_heli_transport",
+                                         SimVector{0.0f, 0.0f, 10.0f}, 10.0f);
+            WorldSeatPed(player, vehicle, WorldDriverSeat);
+        }
+        if (c.promptDue) {
+            MessageState.lastPromptTick = 0;
+        }
+        OnTick();
+        std::vector<std::string> expected = {Call("PLAYER_PED_ID"), Call("GET_VEHICLE_PED_IS_IN", player, 0)};
+        if (c.asksRappelControl) {
+            expected.push_back(Call("IS_CONTROL_JUST_RELEASED", 0, TestBindings.rappelControl));
+        }
+        EXPECT_EQ(TraceFrom(0), expected) << "no pilot control is looked at while idle";
+        EXPECT_EQ(MessageState.lastPromptTick, StartTick) << "the prompt step ran (and renewed a due period)";
+    }
+}
+
+TEST_F(TickDispatch, WhileActiveTheRappelControlIsNotLookedAtWhateverThePlayerSitsIn) {
+    const std::int32_t heli = HoverWithPlayer();
+    ActiveHeli.helicopter = heli;
+    ActiveHeli.pilot = AddPassenger(heli, 0);
+    ReleaseNow(KeyBindings.rappelControl);
+    OnTick();
+    EXPECT_EQ(TraceFrom(0), (std::vector<std::string>{
+                                Call("PLAYER_PED_ID"),
+                                Call("GET_VEHICLE_PED_IS_IN", player, 0),
+                                Call("IS_CONTROL_PRESSED", 0, AttackControl),
+                                Call("IS_CONTROL_JUST_RELEASED", 0, TestBindings.weaponChangeControl),
+                                Call("IS_CONTROL_JUST_RELEASED", 0, TestBindings.landControl),
+                                Call("IS_CONTROL_JUST_RELEASED", 0, TestBindings.deleteControl),
+                            }));
+}
+
+TEST_F(TickDispatch, ARefusalAndAWeaponChangeWithoutWeaponsEndTheTickBeforeThePromptStep) {
+    enum class Scene { SpeedRefusal, NoWeapons, OneWeapon };
+    struct Case {
+        const char* name;
+        Scene scene;
+        bool promptShown;
+    } const cases[] = {
+        {"rappel refused for speed", Scene::SpeedRefusal, false},
+        {"weapon change with no weapons", Scene::NoWeapons, false},
+        {"weapon change with one weapon, for contrast", Scene::OneWeapon, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetScene();
+        const std::int32_t heli = HoverWithPlayer("sim_heli_transport", 10.0f, 8.0f);
+        if (c.scene == Scene::SpeedRefusal) {
+            ReleaseNow(KeyBindings.rappelControl);
+        } else {
+            ActiveHeli.helicopter = heli;
+            ActiveHeli.pilot = AddPassenger(heli, 0);
+            if (c.scene == Scene::OneWeapon) {
+                ActiveHeli.weaponList = {{WorldHash("heli_cannon"), true, 0x914E786F}};
+            }
+            ReleaseNow(KeyBindings.weaponChangeControl);
+        }
+        MessageState.lastPromptTick = 0;
+        RunTick();
+        EXPECT_EQ(World.help.size(), c.promptShown ? 1u : 0u);
+        EXPECT_EQ(MessageState.lastPromptTick, c.promptShown ? StartTick : 0u)
+            << "a tick that ends early leaves the period alone";
+    }
+}
+
+TEST_F(TickDispatch, TheDeploymentTickEndsWithTheCommandPromptAndPilotCommandsBeginInTheNextTick) {
+    HoverWithPlayer();
+    MessageState.lastPromptTick = 0;
+    RequestRappel();
+    ASSERT_NE(ActiveHeli.helicopter, 0);
+    const std::vector<std::string> names = TraceNames();
+    const auto mission = std::find(names.begin(), names.end(), "TASK_HELI_MISSION");
+    ASSERT_NE(mission, names.end());
+    EXPECT_EQ(std::find(names.begin(), names.end(), "IS_CONTROL_PRESSED"), names.end())
+        << "no pilot command in the tick that deployed";
+    EXPECT_EQ(std::vector<std::string>(mission + 1, names.end()),
+              (std::vector<std::string>{"BEGIN_TEXT_COMMAND_DISPLAY_HELP",
+                                        "ADD_TEXT_COMPONENT_SUBSTRING_PLAYER_NAME",
+                                        "ADD_TEXT_COMPONENT_SUBSTRING_PLAYER_NAME",
+                                        "END_TEXT_COMMAND_DISPLAY_HELP", "scriptWait(0)"}));
+    ASSERT_EQ(World.help.size(), 1u);
+    EXPECT_EQ(World.help[0].label, "jamyfafi");
+
+    const std::size_t mark = TraceMark();
+    RunTick();
+    EXPECT_EQ(CountCalls("IS_CONTROL_PRESSED", mark), 1u);
+}
+
+TEST_F(TickDispatch, OneControlBoundForRappelAndLandRappelsWhileIdleAndLandsWhileActive) {
+    KeyBindings.landControl = KeyBindings.rappelControl;
+    HoverWithPlayer();
+    RequestRappel();
+    const std::int32_t first = ActiveHeli.helicopter;
+    ASSERT_NE(first, 0);
+
+    // Back in a hovering helicopter, the same release now lands the active one.
+    const std::int32_t second = HoverWithPlayer();
+    const std::size_t mark = TraceMark();
+    RequestRappel();
+    EXPECT_EQ(ActiveHeli.helicopter, 0);
+    EXPECT_EQ(CountCalls("TASK_PERFORM_SEQUENCE", mark), 1u);
+    EXPECT_EQ(CountCalls("GET_VEHICLE_MAX_NUMBER_OF_PASSENGERS", mark), 0u) << "no deployment while active";
+    EXPECT_EQ(WorldSeatOccupant(second, WorldDriverSeat), player);
+}
+
+} // namespace

@@ -1,0 +1,136 @@
+// The simulated world's own promises, on which every crew scenario leans: the clock and the
+// wait rule, the control schedule, the hash, rappels, deletion, and the host memory layout the
+// probes walk.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "crew_scenario.h"
+#include "host/commands.h"
+#include "platform/platform.h"
+#include "sim_platform.h"
+
+namespace {
+
+class SimulatedWorld : public CrewScenario {};
+
+TEST_F(SimulatedWorld, WaitEndsInTheFirstFrameAtOrAfterItsEndAndEveryFrameAdvancesTheTickCount) {
+    struct Case {
+        std::uint32_t waitMs;
+        std::uint64_t frames;
+    } const cases[] = {{0, 1}, {5, 1}, {10, 1}, {11, 2}, {300, 30}, {500, 50}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.waitMs);
+        const std::uint64_t frame = WorldFrame();
+        const std::uint64_t tick = Platform::TickCount();
+        scriptWait(c.waitMs);
+        EXPECT_EQ(WorldFrame() - frame, c.frames);
+        EXPECT_EQ(WorldTimeMs(), WorldFrame() * WorldFrameMs);
+        EXPECT_EQ(Platform::TickCount() - tick, c.frames * WorldFrameMs);
+    }
+}
+
+TEST_F(SimulatedWorld, AHeldControlIsPressedUntilItsReleaseFrameWhichAloneSeesItJustReleased) {
+    WorldHoldControl(AttackControl, 20, 50);
+    WorldReleaseControl(KeyBindings.landControl, 40);
+    struct Case {
+        std::uint64_t timeMs;
+        bool attackPressed;
+        bool attackReleased;
+        bool landReleased;
+    } const cases[] = {
+        {10, false, false, false}, {20, true, false, false},  {40, true, false, true},
+        {50, false, true, false},  {60, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.timeMs);
+        while (WorldTimeMs() < c.timeMs) {
+            WorldStepFrame();
+        }
+        EXPECT_EQ(IS_CONTROL_PRESSED(0, AttackControl), c.attackPressed);
+        EXPECT_EQ(IS_CONTROL_JUST_RELEASED(0, AttackControl), c.attackReleased);
+        EXPECT_EQ(IS_CONTROL_JUST_RELEASED(0, KeyBindings.landControl), c.landReleased);
+        EXPECT_FALSE(IS_CONTROL_PRESSED(1, AttackControl)) << "only pad 0 is wired";
+    }
+}
+
+TEST_F(SimulatedWorld, HashKeyIsTheLowerCaseOneAtATimeHash) {
+    EXPECT_EQ(GET_HASH_KEY("a"), 0xCA2E9442u);
+    EXPECT_EQ(GET_HASH_KEY("A"), 0xCA2E9442u);
+    EXPECT_EQ(GET_HASH_KEY(""), 0u);
+    EXPECT_EQ(GET_HASH_KEY("S_M_Y_Pilot_01"), GET_HASH_KEY("s_m_y_pilot_01"));
+}
+
+TEST_F(SimulatedWorld, ARappelNeedsThePermissionBitAndLastsUntilThePedLands) {
+    const std::int32_t heli = HoverWithPlayer();
+    const std::int32_t passenger = AddPassenger(heli, 1);
+    TASK_RAPPEL_FROM_HELI(passenger, 1.0f);
+    EXPECT_FALSE(IS_ANY_PED_RAPPELLING_FROM_HELI(heli)) << "no permission bit, no rope";
+    EXPECT_EQ(WorldSeatOccupant(heli, 1), passenger);
+
+    WorldSetRappelPermission(heli, true);
+    EXPECT_TRUE(DOES_VEHICLE_ALLOW_RAPPEL(heli));
+    TASK_RAPPEL_FROM_HELI(passenger, 1.0f);
+    EXPECT_EQ(WorldSeatOccupant(heli, 1), 0) << "the rope frees the seat at once";
+    scriptWait(static_cast<std::uint32_t>(World.rappelDurationMs) - 10);
+    EXPECT_TRUE(IS_ANY_PED_RAPPELLING_FROM_HELI(heli));
+    scriptWait(10);
+    EXPECT_FALSE(IS_ANY_PED_RAPPELLING_FROM_HELI(heli));
+    const SimPed& landed = *WorldFindPed(passenger);
+    EXPECT_EQ(landed.vehicle, 0);
+    EXPECT_FLOAT_EQ(landed.position.z, 30.0f) << "on the ground below the helicopter";
+}
+
+TEST_F(SimulatedWorld, DeleteEntityClearsTheHandleAndTheDeletedHandleReadsAsDead) {
+    const std::int32_t heli = HoverWithPlayer();
+    Entity handle = AddPassenger(heli, 1);
+    const std::int32_t deleted = handle;
+    EXPECT_FALSE(IS_ENTITY_DEAD(deleted, true));
+    DELETE_ENTITY(&handle);
+    EXPECT_EQ(handle, 0);
+    EXPECT_TRUE(IS_ENTITY_DEAD(deleted, true));
+    EXPECT_EQ(WorldSeatOccupant(heli, 1), 0);
+}
+
+TEST_F(SimulatedWorld, HostMemoryLeadsFromTheHandleToTheRecordsTheProbesRead) {
+    const std::int32_t heli = HoverWithPlayer();
+    WorldAddVehicleWeapon(heli, "heli_cannon", true);
+    WorldAddVehicleWeapon(heli, "heli_rockets", false);
+    auto read64 = [](const std::uint8_t* at) {
+        std::uint64_t value;
+        std::memcpy(&value, at, sizeof value);
+        return reinterpret_cast<const std::uint8_t*>(static_cast<std::uintptr_t>(value));
+    };
+    auto read32 = [](const std::uint8_t* at) {
+        std::uint32_t value;
+        std::memcpy(&value, at, sizeof value);
+        return value;
+    };
+
+    const auto* object =
+        static_cast<const std::uint8_t*>(Platform::CallEntityAddressResolver(HostImageResolver, heli));
+    ASSERT_EQ(object, WorldFindVehicle(heli)->object) << "the image's resolver finds the vehicle's object";
+    EXPECT_EQ(Platform::CallEntityAddressResolver(HostImageResolver, 0), nullptr);
+    EXPECT_EQ(read32(read64(object + 32) + HOST_RAPPEL_FLAG_OFFSET + 4) & WorldRappelPermissionBit, 0u);
+
+    const std::uint8_t* block = read64(object + HOST_WEAPON_BLOCK_OFFSET);
+    ASSERT_EQ(read32(block + 276), 2u);
+    const std::uint8_t* cannonLink = read64(read64(block + 104) + 24);
+    const std::uint8_t* cannonHolder = read64(cannonLink + 24);
+    const std::uint8_t* rocketLink = read64(read64(block + 112) + 24);
+    EXPECT_EQ(read64(rocketLink + 24), nullptr) << "a first link that holds the record itself";
+    EXPECT_EQ(read32(read64(cannonHolder + 64) + 16), GET_HASH_KEY("heli_cannon"));
+    EXPECT_EQ(read32(read64(rocketLink + 64) + 16), GET_HASH_KEY("heli_rockets"));
+
+    ASSERT_GT(HostImageWeaponInfoTable.count, 0u);
+    const std::uint8_t* first = static_cast<const std::uint8_t*>(HostImageWeaponInfoTable.records[0]);
+    EXPECT_EQ(read32(first + 16), GET_HASH_KEY("heli_cannon"));
+    EXPECT_EQ(read32(first + 32), 3u);
+    EXPECT_NE(read32(first + 680), 0u);
+
+    Platform::MemoryRegion region{};
+    ASSERT_TRUE(Platform::QueryMemory(block, region));
+    EXPECT_TRUE(region.readable && region.writable) << "the arena is declared to the platform seam";
+}
+
+} // namespace
