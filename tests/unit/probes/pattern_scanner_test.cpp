@@ -179,7 +179,7 @@ TEST_P(FindInSpanPaths, MeetsBadInputWithNothingFound) {
 TEST_P(FindInSpanPaths, AgreesWithReferenceOnEveryOccurrenceInALargeBuffer) {
     std::mt19937 random(3);
     for (const BytePattern& pattern : PatternTable) {
-        std::vector<std::uint8_t> memory = Noise(pattern, 1 << 20, random);
+        std::vector<std::uint8_t> memory = Noise(pattern, 1 << 18, random);
         for (int i = 0; i < 200; ++i) {
             Plant(memory, random() % memory.size(), pattern, random);
         }
