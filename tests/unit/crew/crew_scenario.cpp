@@ -37,7 +37,10 @@ std::string TraceArgument(AnyAddress) {
 }
 
 std::string TraceArgument(const char* text) {
-    return "\"" + std::string(text) + "\"";
+    std::string quoted(1, '"');
+    quoted += text;
+    quoted += '"';
+    return quoted;
 }
 
 std::string Wait(std::uint32_t milliseconds) {
