@@ -440,46 +440,57 @@ void CheckScreenTexts() {
     }
 }
 
-void TellTheEnding() {
-    if (!IsNarrating()) {
-        return;
-    }
+void TellTheLog() {
     std::printf("\nHeliCrew.log, as the plugin wrote it in the current directory:\n");
     std::string log = ReadWholeFile(CurrentFolder() + "HeliCrew.log");
     for (std::size_t at = log.find('\r'); at != std::string::npos; at = log.find('\r', at)) {
         log.erase(at, 1);
     }
     std::printf("%s", log.c_str());
-    const std::size_t asked = FindCommandFrom(0, "DOES_VEHICLE_ALLOW_RAPPEL");
-    const std::size_t armed = FindCommandFrom(0, "DOES_VEHICLE_HAVE_WEAPONS");
-    const ScriptSlice* search = SliceHolding(asked);
-    const ScriptSlice* weapons = SliceHolding(armed);
-    std::vector<double> others;
+}
+
+double MeanMicrosecondsExcept(const ScriptSlice* first, const ScriptSlice* second, std::size_t& count) {
+    double total = 0.0;
+    count = 0;
     for (const ScriptSlice& slice : ScriptFiber.slices) {
-        if (&slice != search && &slice != weapons) {
-            others.push_back(slice.wallMicroseconds);
+        if (&slice != first && &slice != second) {
+            total += slice.wallMicroseconds;
+            ++count;
         }
     }
-    double otherTotal = 0.0;
-    for (const double microseconds : others) {
-        otherTotal += microseconds;
-    }
+    return count == 0 ? 0.0 : total / static_cast<double>(count);
+}
+
+// The searches run inside the first rappel request's slice (resolver and permission field) and
+// inside the first set-up of a pilot on an armed helicopter (weapon block, weapon-info table).
+void TellTheSliceTimes() {
+    const ScriptSlice* search = SliceHolding(FindCommandFrom(0, "DOES_VEHICLE_ALLOW_RAPPEL"));
+    const ScriptSlice* weapons = SliceHolding(FindCommandFrom(0, "DOES_VEHICLE_HAVE_WEAPONS"));
     WinModuleInformation image{};
     K32GetModuleInformation(GetCurrentProcess(), GetModuleHandleA(nullptr), &image, sizeof image);
+    const double imageMiB = static_cast<double>(image.sizeOfImage) / (1024.0 * 1024.0);
     std::printf("\nWall time of the script's slices (QueryPerformanceCounter):\n");
     if (search != nullptr) {
         std::printf(
-            "  %8.2f ms  the rappel request, which searched the %.1f MiB host image for the resolver and "
-            "the permission field\n",
-            search->wallMicroseconds / 1000.0, static_cast<double>(image.sizeOfImage) / (1024.0 * 1024.0));
+            "  %8.2f ms  the rappel request: searched the %.1f MiB host image for the resolver and the "
+            "permission field\n",
+            search->wallMicroseconds / 1000.0, imageMiB);
     }
     if (weapons != nullptr) {
-        std::printf("  %8.2f ms  the slice that searched for the weapon block and the weapon-info table\n",
-                    weapons->wallMicroseconds / 1000.0);
+        std::printf(
+            "  %8.2f ms  the new pilot's set-up: searched for the weapon block and the weapon-info table\n",
+            weapons->wallMicroseconds / 1000.0);
     }
-    std::printf("  %8.3f ms  an ordinary slice, on average over the other %zu\n",
-                others.empty() ? 0.0 : otherTotal / static_cast<double>(others.size()) / 1000.0,
-                others.size());
+    std::size_t count = 0;
+    const double mean = MeanMicrosecondsExcept(search, weapons, count);
+    std::printf("  %8.3f ms  an ordinary slice, on average over the other %zu\n", mean / 1000.0, count);
+}
+
+void TellTheStart() {
+    std::printf("HeliCrew demo: the real HeliCrew.asi in a stand-in game under Wine.\n"
+                "The player hovers an armed helicopter low and slowly and releases the rappel control:\n"
+                "everyone goes down on ropes, and an AI pilot keeps the helicopter over the player,\n"
+                "who then commands it. Times are game time; ON SCREEN lines are what the player reads.\n\n");
 }
 
 } // namespace
@@ -489,11 +500,7 @@ void RunFlightScenario(bool narrate) {
     BuildScene();
     StartNarration(narrate);
     if (narrate) {
-        std::printf(
-            "HeliCrew demo: the real HeliCrew.asi in a stand-in game under Wine. The player hovers an armed\n"
-            "helicopter low and slowly and releases the rappel control; everyone goes down on ropes and an "
-            "AI\n"
-            "pilot keeps the helicopter over the player, who then commands it. Times are game time.\n\n");
+        TellTheStart();
     }
     if (!StartGame()) {
         Check(false, "the game starts with the stand-in script hook and HeliCrew.asi loaded");
@@ -512,5 +519,8 @@ void RunFlightScenario(bool narrate) {
     CheckWorldAfterTheFlight();
     CheckScreenTexts();
     CheckHeliCrewLog(ReadWholeFile(CurrentFolder() + "HeliCrew.log"), "the flight's log");
-    TellTheEnding();
+    if (narrate) {
+        TellTheLog();
+        TellTheSliceTimes();
+    }
 }
