@@ -160,9 +160,8 @@ bool CommandPromptShown() {
 
 void FlyFirstDeployment() {
     ReleaseAt(RappelBinding, 500);
-    Check(FlyUntil(FirstDeploymentDone, 3000),
-          "first deployment: the passengers and the player are down and the "
-          "new pilot flies its mission around the player");
+    Check(FlyUntil(FirstDeploymentDone, 3000), "first deployment: passengers and player are down, the new "
+                                               "pilot flies its mission around the player");
     Cast.pilot = FindPilot();
 }
 
