@@ -23,27 +23,25 @@ struct ScanPlan {
     bool anyFixed;            // false when every position is a wildcard
 };
 
-ScanPlan MakeScanPlan(const BytePattern& pattern) {
-    ScanPlan plan{std::strlen(pattern.mask), 0, 0, false};
-    std::uint32_t firstFrequency = UINT32_MAX;
-    std::uint32_t secondFrequency = UINT32_MAX;
-    for (std::size_t i = 0; i < plan.length; ++i) {
-        if (pattern.mask[i] == '?') {
-            continue;
+// The fixed position other than `skip` whose byte is rarest in code (the earliest of equals),
+// or `length` when there is none.
+std::size_t RarestFixedPosition(const BytePattern& pattern, std::size_t length, std::size_t skip) {
+    std::size_t rarest = length;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (pattern.mask[i] != '?' && i != skip &&
+            (rarest == length ||
+             CodeByteFrequency[pattern.bytes[i]] < CodeByteFrequency[pattern.bytes[rarest]])) {
+            rarest = i;
         }
-        const std::uint32_t frequency = CodeByteFrequency[pattern.bytes[i]];
-        if (!plan.anyFixed || frequency < firstFrequency) {
-            plan.secondAnchor = plan.anyFixed ? plan.firstAnchor : i;
-            secondFrequency = plan.anyFixed ? firstFrequency : frequency;
-            plan.firstAnchor = i;
-            firstFrequency = frequency;
-        } else if (plan.secondAnchor == plan.firstAnchor || frequency < secondFrequency) {
-            plan.secondAnchor = i;
-            secondFrequency = frequency;
-        }
-        plan.anyFixed = true;
     }
-    return plan;
+    return rarest;
+}
+
+ScanPlan MakeScanPlan(const BytePattern& pattern) {
+    const std::size_t length = std::strlen(pattern.mask);
+    const std::size_t first = RarestFixedPosition(pattern, length, length);
+    const std::size_t second = RarestFixedPosition(pattern, length, first);
+    return {length, first, second < length ? second : first, first < length};
 }
 
 std::size_t Remaining(const std::uint8_t* p, const std::uint8_t* end) {
@@ -86,8 +84,9 @@ const std::uint8_t* FirstMatchInBlock(const std::uint8_t* block, std::uint64_t h
     return nullptr;
 }
 
+// Asks for the 64-byte line PrefetchDistance ahead of p. Computed as an integer: the address
+// may lie past the span, where a pointer must not go.
 void PrefetchAhead(const std::uint8_t* p) {
-    // Computed as an integer: the address may lie past the span, where a pointer must not go.
     const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(p) + PrefetchDistance;
     _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
 }
@@ -149,7 +148,9 @@ __attribute__((target("avx2"))) const std::uint8_t* ScanAvx2(const std::uint8_t*
     const __m256i second = _mm256_set1_epi8(static_cast<char>(pattern.bytes[plan.secondAnchor]));
     const std::uint8_t* p = begin;
     while (Remaining(p, end) >= 128 + plan.length - 1) {
+        // One request per 64-byte line: a step spans two.
         PrefetchAhead(p);
+        PrefetchAhead(p + 64);
         const std::uint8_t* a = p + plan.firstAnchor;
         const std::uint8_t* b = p + plan.secondAnchor;
         const __m256i h0 = _mm256_and_si256(
