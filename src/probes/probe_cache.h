@@ -1,4 +1,5 @@
-// What the four pattern searches found, kept while the module stays loaded.
+// What the four pattern searches found, kept while the module stays loaded. A search that
+// succeeded never runs again; the host image does not move while the process lives.
 #pragma once
 
 #include <cstdint>
@@ -15,10 +16,11 @@ extern ProbeCacheState ProbeCache;
 
 // The resolver routine, or null. Searched on the first call only, whatever the outcome.
 const void* GetResolver();
-// The rappel flag displacement, searched at every call while it is 0; a match holding 0
-// counts as not found.
+// The rappel flag displacement (signed, read from the match), searched at every call while it
+// is 0; a match holding 0 counts as not found.
 std::int32_t GetRappelFlagOffset();
 // The weapon block offset, searched at every call while it is 0, like the one above.
 std::int32_t GetWeaponBlockOffset();
-// The weapon-info table descriptor's address, searched at every call while it is null.
+// The weapon-info table descriptor's address, searched at every call while it is null: the
+// match's signed displacement taken from the end of the 7-byte load the match starts with.
 const std::uint8_t* GetWeaponInfoTableAddress();

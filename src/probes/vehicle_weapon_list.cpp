@@ -27,6 +27,7 @@ std::uint32_t SlotWeaponHash(HostMemoryReader& reader, const void* slot) {
     if (!ReadHost(reader, HostOffset(slot, SlotLinkOffset), link) || link == nullptr) {
         return 0;
     }
+    // An unreadable second link reads as 0, like a null one: the first link holds the weapon.
     std::uint64_t next = 0;
     ReadHost(reader, HostOffset(link, LinkNextOffset), next);
     const void* holder = next >= 1 && next <= MaxSecondLink ? reinterpret_cast<const void*>(next) : link;
@@ -35,6 +36,7 @@ std::uint32_t SlotWeaponHash(HostMemoryReader& reader, const void* slot) {
         weaponInfo > MaxWeaponInfo) {
         return 0;
     }
+    // An unreadable hash stays 0, which leaves the slot out like a zero hash.
     std::uint32_t hash = 0;
     ReadHost(reader, HostOffset(reinterpret_cast<const void*>(weaponInfo), WeaponInfoHashOffset), hash);
     return hash;
