@@ -8,10 +8,10 @@
 #include "probes/vehicle_weapon_list.h"
 
 struct ActiveHeliState {
-    Vehicle helicopter;                // the active helicopter; 0 = none
-    Ped pilot;                         // the AI pilot; outlives a landing, reused while alive
+    Vehicle helicopter;                 // the active helicopter; 0 = none
+    Ped pilot;                          // the AI pilot; outlives a landing, reused while alive
     std::uint32_t currentVehicleWeapon; // the pilot's current vehicle weapon
-    VehicleWeaponList weaponList;      // the helicopter's weapons, in slot order
+    VehicleWeaponList weaponList;       // the helicopter's weapons, in slot order
 };
 
 struct MessageStateRecord {

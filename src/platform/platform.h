@@ -42,7 +42,7 @@ std::uint64_t TickCount();
 // Calls the host routine that turns a script handle into the address of the entity's object.
 // The routine follows the Windows x64 calling convention, here and in native tests alike.
 inline void* CallEntityAddressResolver(const void* routine, std::int32_t handle) {
-    using Resolver = void* (__attribute__((ms_abi)) *)(std::int32_t);
+    using Resolver = void*(__attribute__((ms_abi))*)(std::int32_t);
     Resolver resolve;
     std::memcpy(&resolve, &routine, sizeof resolve);
     return resolve(handle);
