@@ -11,27 +11,13 @@
 
 #include "probes/byte_pattern.h"
 #include "probes/pattern_scanner.h"
+#include "reference_find.h"
 #include "sim_platform.h"
 
 namespace {
 
 constexpr std::size_t MaxPatternLength = 32;
 constexpr std::size_t RegionCount = 4;
-
-const std::uint8_t* ReferenceFind(const std::uint8_t* begin, const std::uint8_t* end,
-                                  const BytePattern& pattern) {
-    const std::size_t length = std::strlen(pattern.mask);
-    for (const std::uint8_t* p = begin; length > 0 && static_cast<std::size_t>(end - p) >= length; ++p) {
-        bool match = true;
-        for (std::size_t i = 0; i < length && match; ++i) {
-            match = pattern.mask[i] == '?' || p[i] == pattern.bytes[i];
-        }
-        if (match) {
-            return p;
-        }
-    }
-    return nullptr;
-}
 
 struct Region {
     std::size_t size;

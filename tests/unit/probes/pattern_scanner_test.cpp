@@ -9,27 +9,12 @@
 #include <vector>
 
 #include "probes/byte_pattern.h"
+#include "reference_find.h"
 #include "sim_platform.h"
 
 namespace {
 
 using PatternScanner::ScanPath;
-
-// The plainest correct search: every start, every byte.
-const std::uint8_t* ReferenceFind(const std::uint8_t* begin, const std::uint8_t* end,
-                                  const BytePattern& pattern) {
-    const std::size_t length = std::strlen(pattern.mask);
-    for (const std::uint8_t* p = begin; length > 0 && static_cast<std::size_t>(end - p) >= length; ++p) {
-        bool match = true;
-        for (std::size_t i = 0; i < length && match; ++i) {
-            match = pattern.mask[i] == '?' || p[i] == pattern.bytes[i];
-        }
-        if (match) {
-            return p;
-        }
-    }
-    return nullptr;
-}
 
 std::ptrdiff_t OffsetOf(const std::uint8_t* found, const std::vector<std::uint8_t>& memory) {
     return found == nullptr ? -1 : found - memory.data();
