@@ -52,7 +52,6 @@ LogStream::~LogStream() {
 struct SettingsStream {
     std::FILE* file;
     bool failed;
-    bool atEnd;
 };
 
 // One integer as the file spells it, before it is fitted into a binding. The magnitude stops
@@ -60,7 +59,6 @@ struct SettingsStream {
 struct DecimalField {
     bool negative;
     bool anyDigit;
-    bool endAfterDigits;
     std::uint64_t magnitude;
 };
 
@@ -171,7 +169,6 @@ DecimalField ReadDecimalField(std::FILE* file, int byte) {
         }
         byte = std::fgetc(file);
     }
-    field.endAfterDigits = field.anyDigit && byte == EOF;
     std::ungetc(byte, file);
     return field;
 }
@@ -189,20 +186,18 @@ void StoreField(const DecimalField& field, SettingsStream& settings, std::int32_
         const std::int64_t magnitude = static_cast<std::int64_t>(field.magnitude);
         binding = static_cast<std::int32_t>(field.negative ? -magnitude : magnitude);
     }
-    settings.atEnd = field.endAfterDigits;
 }
 
-// A failed or ended stream leaves the binding as it is, so a short or broken file keeps the
-// values of an earlier start for every binding after the fault.
+// A failed stream, or one that ends before the next number, leaves the binding as it is, so a
+// short or broken file keeps the values of an earlier start for every binding after the fault.
+// (A stream that ends right after a number's digits fails at the next read in the same way.)
 void ReadBinding(SettingsStream& settings, std::int32_t& binding) {
-    if (settings.failed || settings.atEnd) {
-        settings.failed = true;
+    if (settings.failed) {
         return;
     }
     const int first = SkipSpace(settings.file);
     if (first == EOF) {
         settings.failed = true;
-        settings.atEnd = true;
         return;
     }
     StoreField(ReadDecimalField(settings.file, first), settings, binding);

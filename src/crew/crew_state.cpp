@@ -28,3 +28,16 @@ void IssueStayWithPlayerMission(Ped playerPed) {
     IssueHeliMission(ActiveHeli.pilot, playerPed, position, StayWithPlayerMission,
                      StayWithPlayerMinimumHeight, 0);
 }
+
+const VehicleWeaponEntry* FindVehicleWeapon(std::uint32_t weaponHash) {
+    for (const VehicleWeaponEntry& entry : ActiveHeli.weaponList) {
+        if (entry.weaponHash == weaponHash) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+bool IsHelicopter(Vehicle vehicle) {
+    return vehicle != 0 && IS_THIS_MODEL_A_HELI(GET_ENTITY_MODEL(vehicle));
+}

@@ -22,6 +22,17 @@ struct MessageStateRecord {
 extern ActiveHeliState ActiveHeli;
 extern MessageStateRecord MessageState;
 
+// Every control query asks pad 0.
+inline constexpr std::int32_t ControlPad = 0;
+inline constexpr std::int32_t DriverSeat = -1;
+inline constexpr std::int32_t FrontPassengerSeat = 0;
+
+// The first entry of ActiveHeli.weaponList with that weapon, or null.
+const VehicleWeaponEntry* FindVehicleWeapon(std::uint32_t weaponHash);
+
+// Whether the vehicle is a helicopter by its model; false for 0.
+bool IsHelicopter(Vehicle vehicle);
+
 // The active helicopter's mission, with the plugin's fixed speed 100, radius 20, heading 0,
 // maximum height 20 and slow-down distance -1; the aircraft is ActiveHeli.helicopter as it
 // is at the call. pilot 0 means the ped of the open task sequence.

@@ -31,14 +31,14 @@ PromptLine FormatPromptLine(std::int32_t control, const char* action) {
 void ShowCommandPrompt() {
     const PromptLine land = FormatPromptLine(KeyBindings.landControl, "Land~n~");
     const PromptLine remove = FormatPromptLine(KeyBindings.deleteControl, "Delete~n~");
-    const PromptLine change = FormatPromptLine(KeyBindings.weaponChangeControl, "Change Weapon~n~");
-    const char* const pieces[] = {land.text, remove.text, change.text};
-    const std::size_t pieceCount = ActiveHeli.weaponList.size() > 1 ? 3 : 2;
-    ShowHelp(MultiLineLabel, pieces, pieceCount);
-}
-
-bool IsHelicopter(Vehicle vehicle) {
-    return vehicle != 0 && IS_THIS_MODEL_A_HELI(GET_ENTITY_MODEL(vehicle));
+    if (ActiveHeli.weaponList.size() > 1) {
+        const PromptLine change = FormatPromptLine(KeyBindings.weaponChangeControl, "Change Weapon~n~");
+        const char* const pieces[] = {land.text, remove.text, change.text};
+        ShowHelp(MultiLineLabel, pieces, 3);
+    } else {
+        const char* const pieces[] = {land.text, remove.text};
+        ShowHelp(MultiLineLabel, pieces, 2);
+    }
 }
 
 void ShowRappelPrompt() {

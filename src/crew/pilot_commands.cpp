@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr std::int32_t Pad = 0;
 // Fixed rather than configurable: the host's own fire control.
 constexpr std::int32_t AttackControl = 24;
 constexpr std::uint32_t AttackPauseMs = 500;
@@ -17,7 +16,6 @@ constexpr float LandingPointDistance = 20.0f;
 constexpr std::int32_t LandMission = 4;
 constexpr std::int32_t LandMinimumHeight = -10;
 constexpr std::int32_t LandFlags = 32;
-constexpr std::int32_t FrontPassengerSeat = 0;
 
 // Fires at what the player aims at, or at a point ahead of the player, then returns to the
 // player. The pause lets the burst play out before the mission is renewed.
@@ -31,15 +29,6 @@ void Attack(Ped playerPed) {
     SET_VEHICLE_SHOOT_AT_TARGET(ActiveHeli.pilot, aimed, target.x, target.y, target.z);
     scriptWait(AttackPauseMs);
     IssueStayWithPlayerMission(playerPed);
-}
-
-const VehicleWeaponEntry* FindWeapon(Hash weapon) {
-    for (const VehicleWeaponEntry& entry : ActiveHeli.weaponList) {
-        if (entry.weaponHash == weapon) {
-            return &entry;
-        }
-    }
-    return nullptr;
 }
 
 const VehicleWeaponEntry& NextWeapon(const VehicleWeaponEntry& entry) {
@@ -57,7 +46,7 @@ bool ChangeWeapon() {
         ShowNotification("You only have one weapon");
         return false;
     }
-    const VehicleWeaponEntry* current = FindWeapon(ActiveHeli.currentVehicleWeapon);
+    const VehicleWeaponEntry* current = FindVehicleWeapon(ActiveHeli.currentVehicleWeapon);
     if (current == nullptr) {
         return false;
     }
@@ -93,18 +82,18 @@ void Delete() {
 } // namespace
 
 bool HandlePilotCommands(Ped playerPed) {
-    if (IS_CONTROL_PRESSED(Pad, AttackControl)) {
+    if (IS_CONTROL_PRESSED(ControlPad, AttackControl)) {
         Attack(playerPed);
         return false;
     }
-    if (IS_CONTROL_JUST_RELEASED(Pad, KeyBindings.weaponChangeControl)) {
+    if (IS_CONTROL_JUST_RELEASED(ControlPad, KeyBindings.weaponChangeControl)) {
         return ChangeWeapon();
     }
-    if (IS_CONTROL_JUST_RELEASED(Pad, KeyBindings.landControl)) {
+    if (IS_CONTROL_JUST_RELEASED(ControlPad, KeyBindings.landControl)) {
         Land(playerPed);
         return false;
     }
-    if (IS_CONTROL_JUST_RELEASED(Pad, KeyBindings.deleteControl)) {
+    if (IS_CONTROL_JUST_RELEASED(ControlPad, KeyBindings.deleteControl)) {
         Delete();
     }
     return false;

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr std::int32_t Pad = 0;
 constexpr float LowestHeight = 5.0f;   // excluded
 constexpr float HighestHeight = 15.0f; // excluded
 constexpr float HighestSpeed = 5.0f;   // included
@@ -26,18 +25,13 @@ constexpr int ModelPollLimit = 40;
 constexpr const char* PilotModelName = "s_m_y_pilot_01";
 constexpr std::int32_t PilotPedType = 29;
 constexpr float RappelArgument = 1.0f;
-constexpr std::int32_t DriverSeat = -1;
-constexpr std::int32_t FrontPassengerSeat = 0;
 constexpr std::int32_t SideDoor = 2;
 constexpr std::int32_t OtherSideDoor = 3;
 
 using RappelList = std::vector<Ped>;
 
 bool IsRappelRequested(Vehicle vehicle) {
-    if (!IS_CONTROL_JUST_RELEASED(Pad, KeyBindings.rappelControl)) {
-        return false;
-    }
-    if (!IS_THIS_MODEL_A_HELI(GET_ENTITY_MODEL(vehicle))) {
+    if (!IS_CONTROL_JUST_RELEASED(ControlPad, KeyBindings.rappelControl) || !IsHelicopter(vehicle)) {
         return false;
     }
     ForceRappelPermission(vehicle);
@@ -158,12 +152,8 @@ PilotChoice SeatPilot(Ped playerPed) {
 }
 
 Hash FiringPatternFor(Hash weapon) {
-    for (const VehicleWeaponEntry& entry : ActiveHeli.weaponList) {
-        if (entry.weaponHash == weapon) {
-            return entry.firingPatternHash;
-        }
-    }
-    return CannonFiringPattern;
+    const VehicleWeaponEntry* entry = FindVehicleWeapon(weapon);
+    return entry != nullptr ? entry->firingPatternHash : CannonFiringPattern;
 }
 
 // The weapon state always describes the helicopter now active, whoever flies it, so that

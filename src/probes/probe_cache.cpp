@@ -17,6 +17,16 @@ std::int32_t DisplacementAt(const std::uint8_t* at) {
     return value;
 }
 
+// A field offset cached from the displacement at `at` bytes into the pattern's match: searched
+// again at every call while it is 0, which a match holding 0 leaves it.
+std::int32_t CachedDisplacement(std::int32_t& cached, const BytePattern& pattern, std::size_t at) {
+    if (cached == 0) {
+        const std::uint8_t* match = PatternScanner::Find(pattern);
+        cached = match != nullptr ? DisplacementAt(match + at) : 0;
+    }
+    return cached;
+}
+
 } // namespace
 
 const void* GetResolver() {
@@ -28,19 +38,11 @@ const void* GetResolver() {
 }
 
 std::int32_t GetRappelFlagOffset() {
-    if (ProbeCache.rappelFlagOffset == 0) {
-        const std::uint8_t* match = PatternScanner::Find(RappelFlagPattern);
-        ProbeCache.rappelFlagOffset = match != nullptr ? DisplacementAt(match + 7) : 0;
-    }
-    return ProbeCache.rappelFlagOffset;
+    return CachedDisplacement(ProbeCache.rappelFlagOffset, RappelFlagPattern, 7);
 }
 
 std::int32_t GetWeaponBlockOffset() {
-    if (ProbeCache.weaponBlockOffset == 0) {
-        const std::uint8_t* match = PatternScanner::Find(WeaponBlockPattern);
-        ProbeCache.weaponBlockOffset = match != nullptr ? DisplacementAt(match + 3) : 0;
-    }
-    return ProbeCache.weaponBlockOffset;
+    return CachedDisplacement(ProbeCache.weaponBlockOffset, WeaponBlockPattern, 3);
 }
 
 const std::uint8_t* GetWeaponInfoTableAddress() {

@@ -10,7 +10,7 @@
 
 namespace {
 
-class Messages : public CrewScenario {};
+using Messages = CrewScenario;
 
 const std::string RappelLine = "~INPUT_VEH_DUCK~ to Rappel";
 const std::string LandLine = "~INPUT_VEH_EXIT~ to Land~n~";

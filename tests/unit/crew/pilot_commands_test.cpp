@@ -7,7 +7,7 @@
 
 namespace {
 
-class PilotCommands : public CrewScenario {};
+using PilotCommands = CrewScenario;
 
 TEST_F(PilotCommands, WhileAttackIsHeldThePilotFiresAtTheAimedPointAbout500msApart) {
     struct Case {

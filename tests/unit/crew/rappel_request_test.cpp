@@ -10,7 +10,7 @@
 
 namespace {
 
-class RappelRequest : public CrewScenario {};
+using RappelRequest = CrewScenario;
 
 TEST_F(RappelRequest, HeightAndSpeedOutsideTheEnvelopeAreRefusedAfterThePermissionCheck) {
     struct Case {

@@ -9,7 +9,7 @@
 
 namespace {
 
-class TickDispatch : public CrewScenario {};
+using TickDispatch = CrewScenario;
 
 TEST_F(TickDispatch, AnIdleTickAsksOnlyForThePlayerTheVehicleAndInAVehicleTheRappelControl) {
     enum class Scene { OnFoot, InVan, InHelicopter };

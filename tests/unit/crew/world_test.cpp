@@ -12,7 +12,7 @@
 
 namespace {
 
-class SimulatedWorld : public CrewScenario {};
+using SimulatedWorld = CrewScenario;
 
 TEST_F(SimulatedWorld, WaitEndsInTheFirstFrameAtOrAfterItsEndAndEveryFrameAdvancesTheTickCount) {
     struct Case {

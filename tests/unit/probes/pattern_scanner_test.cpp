@@ -196,10 +196,10 @@ std::string PathName(const testing::TestParamInfo<ScanPath>& path) {
 INSTANTIATE_TEST_SUITE_P(Paths, FindInSpanPaths,
                          testing::Values(ScanPath::Portable, ScanPath::Sse2, ScanPath::Avx2), PathName);
 
-TEST(FindInSpan, UsesAPathTheProcessorCanRun) {
-    EXPECT_TRUE(PatternScanner::IsScanPathAvailable(PatternScanner::ChosenScanPath()));
-    EXPECT_TRUE(PatternScanner::IsScanPathAvailable(ScanPath::Portable));
-    EXPECT_TRUE(PatternScanner::IsScanPathAvailable(ScanPath::Sse2));
+TEST(FindInSpan, TakesTheWidestPathTheProcessorCanRun) {
+    __builtin_cpu_init();
+    const bool avx2 = __builtin_cpu_supports("avx2") != 0;
+    EXPECT_EQ(PatternScanner::ChosenScanPath(), avx2 ? ScanPath::Avx2 : ScanPath::Sse2);
 }
 
 // Find over a host image of four pages, laid out as regions that the platform reports.
