@@ -1,7 +1,6 @@
 #include "trace_views.h"
 
 #include <algorithm>
-#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 
@@ -71,15 +70,11 @@ std::string Int(std::int64_t value) {
 }
 
 std::string Flt(float value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
-    return text;
+    return FormatTraceFloat(value);
 }
 
 std::string Hash(std::uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08" PRIX32, value);
-    return text;
+    return FormatTraceHash(value);
 }
 
 namespace {

@@ -193,6 +193,18 @@ float TraceFloat(const TraceEntry& entry, std::size_t index) {
     return value;
 }
 
+std::string FormatTraceFloat(float value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+    return text;
+}
+
+std::string FormatTraceHash(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08" PRIX32, value);
+    return text;
+}
+
 std::string FormatTraceEntry(const TraceEntry& entry) {
     if (entry.command == nullptr) {
         return "scriptWait(" + std::to_string(entry.waitMs) + ")";
@@ -203,25 +215,23 @@ std::string FormatTraceEntry(const TraceEntry& entry) {
         if (i > 0) {
             text += ", ";
         }
-        char piece[64];
         switch (entry.command->arguments[i]) {
         case 'f':
-            std::snprintf(piece, sizeof piece, "%g", static_cast<double>(TraceFloat(entry, i)));
+            text += FormatTraceFloat(TraceFloat(entry, i));
             break;
         case 'x':
-            std::snprintf(piece, sizeof piece, "0x%08" PRIX32, static_cast<std::uint32_t>(entry.args[i]));
+            text += FormatTraceHash(static_cast<std::uint32_t>(entry.args[i]));
             break;
         case 'a':
-            std::snprintf(piece, sizeof piece, "&var");
+            text += "&var";
             break;
         case 't':
-            std::snprintf(piece, sizeof piece, "\"%.56s\"", entry.texts.at(textIndex++).c_str());
+            text += '"' + entry.texts.at(textIndex++).substr(0, 56) + '"';
             break;
         default:
-            std::snprintf(piece, sizeof piece, "%" PRId32, TraceInt(entry, i));
+            text += std::to_string(TraceInt(entry, i));
             break;
         }
-        text += piece;
     }
     return text + ")";
 }

@@ -49,6 +49,9 @@ float TraceFloat(const TraceEntry& entry, std::size_t index);
 
 // A one-line rendering such as SET_PED_INTO_VEHICLE(7, 3, 1) or scriptWait(300).
 std::string FormatTraceEntry(const TraceEntry& entry);
+// How it renders a float (%g) and a hash (0x%08X), for tests that spell out expected entries.
+std::string FormatTraceFloat(float value);
+std::string FormatTraceHash(std::uint32_t value);
 // The names of the traced commands (and "scriptWait(ms)") from index `from` on.
 std::vector<std::string> TraceNames(std::size_t from = 0);
 // The traced entries of one command.

@@ -1,6 +1,5 @@
 #include "crew_scenario.h"
 
-#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 
@@ -17,9 +16,7 @@ std::string TraceArgument(std::int32_t value) {
 }
 
 std::string TraceArgument(float value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
-    return text;
+    return FormatTraceFloat(value);
 }
 
 std::string TraceArgument(double value) {
@@ -27,9 +24,7 @@ std::string TraceArgument(double value) {
 }
 
 std::string TraceArgument(HexWord value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08" PRIX32, value.value);
-    return text;
+    return FormatTraceHash(value.value);
 }
 
 std::string TraceArgument(AnyAddress) {
