@@ -261,14 +261,31 @@ bool IsSeat(const SimVehicle& vehicle, std::int32_t seat) {
     return seat >= WorldDriverSeat && seat < vehicle.passengerSeats;
 }
 
-// Seats the ped; whoever sat there is pushed out and stands on the ground below.
-void SeatPed(SimPed& ped, SimVehicle& vehicle, std::int32_t seat) {
+// A push-out the plugin caused: the host throws the occupant out of the seat, in the air
+// from however high the vehicle is. Recorded apart and as a host misuse, so that every scenario
+// fails on it.
+void RecordPushOut(const SimPed& pushed, const SimVehicle& vehicle, std::int32_t seat, const char* command) {
+    World.pushOuts.push_back(
+        SimPushOut{World.timeMs, pushed.handle, vehicle.handle, seat, vehicle.heightAboveGround, command});
+    char height[32];
+    std::snprintf(height, sizeof height, "%.1f", static_cast<double>(vehicle.heightAboveGround));
+    World.errors.push_back(std::string(command) + " pushed " + WorldEntityName(pushed.handle) + " out of " +
+                           SeatName(seat) + " of " + WorldEntityName(vehicle.handle) + ", " + height +
+                           " m above the ground");
+}
+
+// Seats the ped; whoever sat there is pushed out and stands on the ground below. command names
+// the host command that seated it, or is null while a test builds its scene.
+void SeatPed(SimPed& ped, SimVehicle& vehicle, std::int32_t seat, const char* command) {
     const std::size_t index = static_cast<std::size_t>(seat + 1);
     const std::int32_t occupant = vehicle.occupants[index];
     if (occupant == ped.handle) {
         return;
     }
     if (SimPed* pushed = WorldFindPed(occupant)) {
+        if (command != nullptr) {
+            RecordPushOut(*pushed, vehicle, seat, command);
+        }
         Unseat(*pushed);
         pushed->position = GroundBelow(vehicle);
         WorldLog(WorldEntityName(occupant) + " is pushed out of " + SeatName(seat) + " of " +
@@ -409,7 +426,7 @@ void PlayOutSequence(std::int32_t pedHandle, const std::vector<SimTask>& tasks, 
         } else if (task.kind == "warp into vehicle") {
             SimVehicle* vehicle = WorldFindVehicle(task.vehicle);
             if (vehicle != nullptr && IsSeat(*vehicle, task.seat)) {
-                SeatPed(*ped, *vehicle, task.seat);
+                SeatPed(*ped, *vehicle, task.seat, "TASK_WARP_PED_INTO_VEHICLE");
                 WorldLog(WorldEntityName(pedHandle) + " moves to " + SeatName(task.seat));
             }
         }
@@ -583,7 +600,7 @@ void SetPedIntoVehicle(Args args, Result) {
                  WorldEntityName(Int(args, 1)));
         return;
     }
-    SeatPed(*ped, *vehicle, seat);
+    SeatPed(*ped, *vehicle, seat, "SET_PED_INTO_VEHICLE");
     WorldLog(WorldEntityName(ped->handle) + " takes " + SeatName(seat) + " of " +
              WorldEntityName(vehicle->handle));
 }
@@ -764,7 +781,7 @@ void TaskWarpPedIntoVehicle(Args args, Result) {
     SimPed* ped = WorldFindPed(Int(args, 0));
     SimVehicle* vehicle = WorldFindVehicle(task.vehicle);
     if (ped != nullptr && vehicle != nullptr && IsSeat(*vehicle, task.seat)) {
-        SeatPed(*ped, *vehicle, task.seat);
+        SeatPed(*ped, *vehicle, task.seat, "TASK_WARP_PED_INTO_VEHICLE");
     }
 }
 
@@ -816,7 +833,7 @@ void CreatePedInsideVehicle(Args args, Result result) {
     if (handle == 0) {
         return;
     }
-    SeatPed(World.peds.at(handle), *vehicle, seat);
+    SeatPed(World.peds.at(handle), *vehicle, seat, "CREATE_PED_INSIDE_VEHICLE");
     WorldLog("creates " + WorldEntityName(handle) + " in " + SeatName(seat) + " of " +
              WorldEntityName(vehicle->handle));
     ReturnInt(result, handle);
@@ -1087,7 +1104,7 @@ void WorldSeatPed(std::int32_t ped, std::int32_t vehicle, std::int32_t seat) {
                                std::to_string(vehicle) + " or seat " + std::to_string(seat));
         return;
     }
-    SeatPed(*seated, *carrier, seat);
+    SeatPed(*seated, *carrier, seat, nullptr);
 }
 
 void WorldSetPassengerSeats(std::int32_t vehicle, std::int32_t passengerSeats) {

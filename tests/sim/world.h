@@ -9,7 +9,8 @@
 // linked_host_image.h), then build the scene with the World... calls or by editing the records
 // that WorldFindPed and WorldFindVehicle return. Every frame advances the world time and the platform tick
 // count by WorldFrameMs. Nothing here throws; misuse of the host (a sequence closed that was never opened,
-// text added outside a text command, the player's ped deleted...) lands in World.errors.
+// text added outside a text command, the player's ped deleted, a ped moved, warped or created into a
+// seat someone else occupies, which throws that one out...) lands in World.errors.
 #pragma once
 
 #include <cstdint>
@@ -161,6 +162,16 @@ struct SimScheduledEvent {
     std::function<void()> action;
 };
 
+// A ped thrown out of its seat because a host command put another ped there.
+struct SimPushOut {
+    std::uint64_t timeMs;
+    std::int32_t ped; // the one thrown out
+    std::int32_t vehicle;
+    std::int32_t seat;
+    float heightAboveGround; // of the vehicle, at the moment
+    std::string command;     // the command that took the seat
+};
+
 struct SimLogEntry {
     std::uint64_t timeMs;
     std::string text;
@@ -199,6 +210,8 @@ struct SimWorldState {
     SimTextCommand text;
     std::vector<SimLogEntry> log;
     std::vector<std::string> errors;
+    // Every push-out a host command caused; each is in errors as well.
+    std::vector<SimPushOut> pushOuts;
     // Host memory: one arena, the pool the resolver reads, the weapon-info record array.
     HostEntityPool* pool = nullptr;
     void** weaponInfoArray = nullptr;
@@ -231,7 +244,8 @@ std::uint32_t WorldHash(const char* text);
 // null element.
 std::int32_t WorldCreateVehicle(const char* modelName, SimVector position, float heightAboveGround);
 std::int32_t WorldCreatePed(const char* label, const char* modelName);
-// Seats a ped as SET_PED_INTO_VEHICLE does (an occupant of that seat is pushed out).
+// Seats a ped as SET_PED_INTO_VEHICLE does (an occupant of that seat is pushed out), as the
+// test's scene and not the plugin's doing: no push-out is recorded.
 void WorldSeatPed(std::int32_t ped, std::int32_t vehicle, std::int32_t seat);
 // Gives the vehicle another number of passenger seats; peds in seats that go are pushed out.
 void WorldSetPassengerSeats(std::int32_t vehicle, std::int32_t passengerSeats);
