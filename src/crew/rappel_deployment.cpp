@@ -60,14 +60,20 @@ void WaitWhileAnyoneRappels() {
     }
 }
 
-// Passengers from seat 1 on, in seat order. The player rides along and goes down last, on
-// their own; an empty seat has no one to send. Dead passengers in the two rope seats would
-// block them, so they are removed; further back they are sent like the living.
+// Passengers from seat 1 on, in seat order; an empty seat has no one to send. A player riding
+// in one of these seats goes down in turn with the others, so that no one is ever moved into
+// the seat the player still holds. Dead passengers in the two rope seats would block them, so
+// they are removed; further back they are sent like the living. The player's own ped is never
+// removed.
 RappelList CollectPassengers(Ped playerPed, std::int32_t seatCount) {
     RappelList passengers;
     for (std::int32_t seat = 1; seat < seatCount; ++seat) {
         Ped ped = GET_PED_IN_VEHICLE_SEAT(ActiveHeli.helicopter, seat, false);
-        if (ped == 0 || ped == playerPed) {
+        if (ped == 0) {
+            continue;
+        }
+        if (ped == playerPed) {
+            passengers.push_back(ped);
             continue;
         }
         const bool dead = IS_ENTITY_DEAD(ped, true);
@@ -111,6 +117,40 @@ bool IsLiving(Ped ped) {
     return ped != 0 && !IS_ENTITY_DEAD(ped, true);
 }
 
+bool Holds(const RappelList& passengers, Ped ped) {
+    for (const Ped passenger : passengers) {
+        if (passenger == ped) {
+            return true;
+        }
+    }
+    return false;
+}
+
+struct PlayerSeatCheck {
+    bool free;        // false: the player has no seat to rappel from
+    Ped deadOccupant; // to be removed before the player takes the seat; 0 none
+};
+
+// With more than one passenger seat the player rappels from seat 1, which the passengers free.
+// With one, the player rappels from the front seat, and moving them there would throw out
+// whoever sits in it; a helicopter without a passenger seat has no seat for the player at all.
+PlayerSeatCheck CheckPlayerSeat(Ped playerPed, Vehicle vehicle, std::int32_t seatCount) {
+    if (seatCount > 1) {
+        return PlayerSeatCheck{true, 0};
+    }
+    if (seatCount < 1) {
+        return PlayerSeatCheck{false, 0};
+    }
+    const Ped occupant = GET_PED_IN_VEHICLE_SEAT(vehicle, FrontPassengerSeat, false);
+    if (occupant == 0 || occupant == playerPed) {
+        return PlayerSeatCheck{true, 0};
+    }
+    if (IS_ENTITY_DEAD(occupant, true)) {
+        return PlayerSeatCheck{true, occupant};
+    }
+    return PlayerSeatCheck{false, 0};
+}
+
 // Waits a bounded time for the pilot model; the pilot is created whether or not it arrived.
 void LoadPilotModel(Hash model) {
     if (HAS_MODEL_LOADED(model)) {
@@ -128,9 +168,29 @@ struct PilotChoice {
     Hash model; // of a created pilot
 };
 
-// Puts a pilot at the controls: the kept one while it lives, else the living front passenger,
-// else a new pilot ped. The player is never taken for the pilot.
+// Someone other than the player and the kept pilot at the controls would be thrown out by any
+// pilot moved or created there. Alive, they fly on where they sit and the kept pilot, wherever
+// it stands, is kept no longer; dead, they make room. Returns true when the driver is the pilot.
+bool TakeOverDriver(Ped playerPed) {
+    Ped driver = GET_PED_IN_VEHICLE_SEAT(ActiveHeli.helicopter, DriverSeat, false);
+    if (driver == 0 || driver == playerPed || driver == ActiveHeli.pilot) {
+        return false;
+    }
+    if (IS_ENTITY_DEAD(driver, true)) {
+        DELETE_ENTITY(&driver);
+        return false;
+    }
+    ActiveHeli.pilot = driver;
+    return true;
+}
+
+// Puts a pilot at the controls: the helicopter's own living driver, else the kept one while it
+// lives, else the living front passenger, else a new pilot ped. The player is never taken for
+// the pilot.
 PilotChoice SeatPilot(Ped playerPed) {
+    if (TakeOverDriver(playerPed)) {
+        return PilotChoice{true, false, 0};
+    }
     if (IsLiving(ActiveHeli.pilot)) {
         SET_PED_INTO_VEHICLE(ActiveHeli.pilot, ActiveHeli.helicopter, DriverSeat);
         return PilotChoice{false, false, 0};
@@ -168,6 +228,8 @@ void ArmPilot() {
         FillWeaponInfoRegistry();
     }
     ActiveHeli.weaponList = BuildVehicleWeaponList(ActiveHeli.helicopter);
+    // The host writes nothing without a pilot in an armed seat; no weapon is then selected.
+    ActiveHeli.currentVehicleWeapon = 0;
     GET_CURRENT_PED_VEHICLE_WEAPON(ActiveHeli.pilot, &ActiveHeli.currentVehicleWeapon);
     SET_PED_FIRING_PATTERN(ActiveHeli.pilot, FiringPatternFor(ActiveHeli.currentVehicleWeapon));
 }
@@ -179,24 +241,33 @@ void SetUpNewPilot(const PilotChoice& choice) {
     }
 }
 
-void SendPlayerDown(Ped playerPed) {
-    TASK_RAPPEL_FROM_HELI(playerPed, RappelArgument);
-    WaitWhileAnyoneRappels();
+// The player who sat at the controls or in front takes a rope seat of their own, freed by the
+// passengers or by removing a dead front passenger.
+void SeatPlayerForRope(Ped playerPed, std::int32_t seatCount, Ped deadFrontPassenger) {
+    if (deadFrontPassenger != 0) {
+        DELETE_ENTITY(&deadFrontPassenger);
+    }
+    SET_PED_INTO_VEHICLE(playerPed, ActiveHeli.helicopter, seatCount > 1 ? 1 : FrontPassengerSeat);
 }
 
-void Deploy(Ped playerPed, Vehicle vehicle) {
+void Deploy(Ped playerPed, Vehicle vehicle, std::int32_t seatCount, Ped deadFrontPassenger) {
     ActiveHeli.helicopter = vehicle;
-    const std::int32_t seatCount = GET_VEHICLE_MAX_NUMBER_OF_PASSENGERS(ActiveHeli.helicopter);
     const RappelList passengers = CollectPassengers(playerPed, seatCount);
+    const bool playerRodeBehind = Holds(passengers, playerPed);
     OpenRappelDoors(seatCount);
     SendPassengersDown(passengers, seatCount);
-    SET_PED_INTO_VEHICLE(playerPed, ActiveHeli.helicopter, seatCount > 1 ? 1 : FrontPassengerSeat);
+    if (!playerRodeBehind) {
+        SeatPlayerForRope(playerPed, seatCount, deadFrontPassenger);
+    }
     const PilotChoice choice = SeatPilot(playerPed);
     ArmPilot();
     if (choice.isNew) {
         SetUpNewPilot(choice);
     }
-    SendPlayerDown(playerPed);
+    if (!playerRodeBehind) {
+        TASK_RAPPEL_FROM_HELI(playerPed, RappelArgument);
+    }
+    WaitWhileAnyoneRappels();
     IssueStayWithPlayerMission(playerPed);
 }
 
@@ -210,6 +281,11 @@ bool HandleRappelRequest(Ped playerPed, Vehicle vehicle) {
         ShowNotification(refusal);
         return true;
     }
-    Deploy(playerPed, vehicle);
+    const std::int32_t seatCount = GET_VEHICLE_MAX_NUMBER_OF_PASSENGERS(vehicle);
+    const PlayerSeatCheck playerSeat = CheckPlayerSeat(playerPed, vehicle, seatCount);
+    if (!playerSeat.free) {
+        return false;
+    }
+    Deploy(playerPed, vehicle, seatCount, playerSeat.deadOccupant);
     return false;
 }

@@ -414,28 +414,4 @@ TEST_F(RappelDeployment, OnASingleSeatHelicopterThePlayerIsNeverThePilot) {
     }
 }
 
-TEST_F(RappelDeployment, APlayerInABackSeatRappelsOnceAfterThePassengers) {
-    const std::int32_t heli =
-        WorldCreateVehicle("sim_heli_transport", SimVector{100.0f, 200.0f, 40.0f}, 10.0f);
-    const std::int32_t front = AddPassenger(heli, 0);
-    const std::int32_t first = AddPassenger(heli, 1);
-    WorldSeatPed(player, heli, 2);
-    const std::int32_t third = AddPassenger(heli, 3);
-    const std::int32_t fourth = AddPassenger(heli, 4);
-    RequestRappel();
-
-    std::vector<std::string> ropes = TraceFrom(0, {"TASK_RAPPEL_FROM_HELI"});
-    EXPECT_EQ(ropes, (std::vector<std::string>{
-                         Call("TASK_RAPPEL_FROM_HELI", first, 1.0f),
-                         Call("TASK_RAPPEL_FROM_HELI", third, 1.0f),
-                         Call("TASK_RAPPEL_FROM_HELI", fourth, 1.0f),
-                         Call("TASK_RAPPEL_FROM_HELI", player, 1.0f),
-                     }));
-    for (const std::int32_t ped : {first, third, fourth, player}) {
-        EXPECT_EQ(WorldFindPed(ped)->rappelCount, 1) << WorldEntityName(ped);
-        EXPECT_EQ(WorldFindPed(ped)->vehicle, 0) << WorldEntityName(ped);
-    }
-    EXPECT_EQ(ActiveHeli.pilot, front);
-}
-
 } // namespace

@@ -1,6 +1,6 @@
 // The simulated world's own promises, on which every crew scenario leans: the clock and the
-// wait rule, the control schedule, the hash, rappels, deletion, and the host memory layout the
-// probes walk.
+// wait rule, the control schedule, the hash, rappels, deletion, seats taken from someone, and
+// the host memory layout the probes walk.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -90,6 +90,56 @@ TEST_F(SimulatedWorld, DeleteEntityClearsTheHandleAndTheDeletedHandleReadsAsDead
     EXPECT_EQ(handle, 0);
     EXPECT_TRUE(IS_ENTITY_DEAD(deleted, true));
     EXPECT_EQ(WorldSeatOccupant(heli, 1), 0);
+}
+
+TEST_F(SimulatedWorld, ACommandThatSeatsSomeoneInAnOccupiedSeatThrowsTheOccupantOutAndIsRecorded) {
+    struct Case {
+        const char* command; // null: the test's own scene building
+        bool occupied;
+    } const cases[] = {
+        {"SET_PED_INTO_VEHICLE", true},
+        {"SET_PED_INTO_VEHICLE", false},
+        {"TASK_WARP_PED_INTO_VEHICLE", true},
+        {"CREATE_PED_INSIDE_VEHICLE", true},
+        {nullptr, true},
+    };
+    for (const Case& c : cases) {
+        const std::string command = c.command != nullptr ? c.command : "scene building";
+        SCOPED_TRACE(command + (c.occupied ? ", occupied seat" : ", empty seat"));
+        ResetScene();
+        const std::int32_t heli = HoverWithPlayer();
+        const std::int32_t occupant = c.occupied ? AddPassenger(heli, 1) : 0;
+        const std::int32_t newcomer = AddPassenger(heli, 2);
+        if (command == "SET_PED_INTO_VEHICLE") {
+            SET_PED_INTO_VEHICLE(newcomer, heli, 1);
+        } else if (command == "TASK_WARP_PED_INTO_VEHICLE") {
+            TASK_WARP_PED_INTO_VEHICLE(newcomer, heli, 1);
+        } else if (command == "CREATE_PED_INSIDE_VEHICLE") {
+            CREATE_PED_INSIDE_VEHICLE(heli, 29, GET_HASH_KEY("sim_ped_crew"), 1, true, true);
+        } else {
+            WorldSeatPed(newcomer, heli, 1);
+        }
+
+        EXPECT_NE(WorldSeatOccupant(heli, 1), occupant) << "the seat has its new occupant";
+        const bool recorded = c.command != nullptr && c.occupied;
+        ASSERT_EQ(World.pushOuts.size(), recorded ? 1u : 0u);
+        ASSERT_EQ(World.errors.size(), recorded ? 1u : 0u) << "a push-out fails every scenario";
+        if (recorded) {
+            const SimPushOut& pushOut = World.pushOuts[0];
+            EXPECT_EQ(pushOut.ped, occupant);
+            EXPECT_EQ(pushOut.vehicle, heli);
+            EXPECT_EQ(pushOut.seat, 1);
+            EXPECT_EQ(pushOut.heightAboveGround, 10.0f);
+            EXPECT_EQ(pushOut.command, command);
+            EXPECT_EQ(World.errors[0], command + " pushed passenger " + std::to_string(occupant) +
+                                           " out of seat 1 of helicopter " + std::to_string(heli) +
+                                           ", 10.0 m above the ground");
+            World.errors.clear();
+        }
+        if (c.occupied) {
+            EXPECT_EQ(WorldFindPed(occupant)->vehicle, 0) << "thrown out";
+        }
+    }
 }
 
 TEST_F(SimulatedWorld, HostMemoryLeadsFromTheHandleToTheRecordsTheProbesRead) {

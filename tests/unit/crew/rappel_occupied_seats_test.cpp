@@ -1,0 +1,296 @@
+// Deployments in which the player is not alone with passengers behind: the player riding in a
+// back seat or in front, a helicopter with its own driver, alive or dead, a kept pilot besides,
+// a single passenger seat that someone else holds. Nobody may be thrown out of a seat: the
+// world records every push-out as host misuse, and every scenario here checks it as well.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "crew/crew_state.h"
+#include "crew/tick.h"
+#include "crew_scenario.h"
+
+namespace {
+
+constexpr const char* CreateStep = "CREATE";
+
+class OccupiedSeats : public CrewScenario {
+  protected:
+    using Names = std::vector<std::pair<std::string, std::int32_t>>;
+
+    // The seat plan, the driver's seat first, then seats 0, 1, ...: 'P' the player, 'L' a living
+    // ped, 'D' a dead one, '-' empty. Names the driver "DR" and the ped of seat i "S<i>".
+    Names Board(const std::string& plan) {
+        const std::int32_t seats = static_cast<std::int32_t>(plan.size()) - 1;
+        const char* model = seats == 1 ? "sim_heli_scout" : "sim_heli_transport";
+        const std::int32_t heli = WorldCreateVehicle(model, SimVector{100.0f, 200.0f, 40.0f}, 10.0f);
+        WorldSetPassengerSeats(heli, seats);
+        Names names = {{"H", heli}, {"ME", player}};
+        for (std::int32_t seat = WorldDriverSeat; seat < seats; ++seat) {
+            const char kind = plan[static_cast<std::size_t>(seat + 1)];
+            if (kind == 'P') {
+                WorldSeatPed(player, heli, seat);
+            } else if (kind != '-') {
+                const std::int32_t ped = AddPassenger(heli, seat, kind == 'L');
+                names.emplace_back(seat == WorldDriverSeat ? "DR" : "S" + std::to_string(seat), ped);
+            }
+        }
+        return names;
+    }
+
+    static std::int32_t Named(const Names& names, const std::string& name) {
+        for (const auto& [key, handle] : names) {
+            if (key == name) {
+                return handle;
+            }
+        }
+        ADD_FAILURE() << "no " << name << " in the scene";
+        return 0;
+    }
+
+    // The commands that change who sits where or who goes down.
+    std::vector<std::string> SeatSteps() const {
+        return TraceFrom(0, {"SET_PED_INTO_VEHICLE", "TASK_RAPPEL_FROM_HELI", "DELETE_ENTITY",
+                             "CREATE_PED_INSIDE_VEHICLE"});
+    }
+};
+
+TEST_F(OccupiedSeats, NobodyIsThrownOutWhereverThePlayerAndTheCrewSit) {
+    struct Case {
+        const char* name;
+        std::string plan;
+        bool keptPilot; // a living pilot from an earlier landing stands on the ground
+        std::vector<std::string> steps;
+        std::vector<std::string> ropes; // who goes down, in order
+        const char* flies;              // "new": a created pilot; null: no deployment
+        std::vector<std::string> deleted;
+    } const cases[] = {
+        {"the player in seat 1, the helicopter's own pilot at the controls",
+         "LLPLLL",
+         false,
+         {"SET_PED_INTO_VEHICLE({ME}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({ME}, 1)",
+          "SET_PED_INTO_VEHICLE({S2}, {H}, 2)", "TASK_RAPPEL_FROM_HELI({S2}, 1)",
+          "SET_PED_INTO_VEHICLE({S3}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S3}, 1)",
+          "SET_PED_INTO_VEHICLE({S4}, {H}, 2)", "TASK_RAPPEL_FROM_HELI({S4}, 1)"},
+         {"ME", "S2", "S3", "S4"},
+         "DR",
+         {}},
+        {"the player in seat 2, an odd count: the last one alone from seat 1",
+         "LLLP-L",
+         false,
+         {"SET_PED_INTO_VEHICLE({S1}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S1}, 1)",
+          "SET_PED_INTO_VEHICLE({ME}, {H}, 2)", "TASK_RAPPEL_FROM_HELI({ME}, 1)",
+          "SET_PED_INTO_VEHICLE({S4}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S4}, 1)"},
+         {"S1", "ME", "S4"},
+         "DR",
+         {}},
+        {"the player in seat 3, nobody at the controls: the front passenger takes them",
+         "-LLLPL",
+         false,
+         {"SET_PED_INTO_VEHICLE({S1}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S1}, 1)",
+          "SET_PED_INTO_VEHICLE({S2}, {H}, 2)", "TASK_RAPPEL_FROM_HELI({S2}, 1)",
+          "SET_PED_INTO_VEHICLE({ME}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({ME}, 1)",
+          "SET_PED_INTO_VEHICLE({S4}, {H}, 2)", "TASK_RAPPEL_FROM_HELI({S4}, 1)",
+          "SET_PED_INTO_VEHICLE({S0}, {H}, -1)"},
+         {"S1", "S2", "ME", "S4"},
+         "S0",
+         {}},
+        {"the player in seat 0 with a living driver",
+         "LPLL--",
+         false,
+         {"SET_PED_INTO_VEHICLE({S1}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S1}, 1)",
+          "SET_PED_INTO_VEHICLE({S2}, {H}, 2)", "TASK_RAPPEL_FROM_HELI({S2}, 1)",
+          "SET_PED_INTO_VEHICLE({ME}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({ME}, 1)"},
+         {"S1", "S2", "ME"},
+         "DR",
+         {}},
+        {"the player in the only passenger seat with a living driver",
+         "LP",
+         false,
+         {"SET_PED_INTO_VEHICLE({ME}, {H}, 0)", "TASK_RAPPEL_FROM_HELI({ME}, 1)"},
+         {"ME"},
+         "DR",
+         {}},
+        {"a living driver and a kept pilot from an earlier landing",
+         "L-PL--",
+         true,
+         {"SET_PED_INTO_VEHICLE({ME}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({ME}, 1)",
+          "SET_PED_INTO_VEHICLE({S2}, {H}, 2)", "TASK_RAPPEL_FROM_HELI({S2}, 1)"},
+         {"ME", "S2"},
+         "DR",
+         {}},
+        {"a dead driver is removed and a pilot created",
+         "D-LP--",
+         false,
+         {"SET_PED_INTO_VEHICLE({S1}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S1}, 1)",
+          "SET_PED_INTO_VEHICLE({ME}, {H}, 2)", "TASK_RAPPEL_FROM_HELI({ME}, 1)", "DELETE_ENTITY(&var)",
+          CreateStep},
+         {"S1", "ME"},
+         "new",
+         {"DR"}},
+        {"one passenger seat held by someone alive: the request is not taken",
+         "PL",
+         false,
+         {},
+         {},
+         nullptr,
+         {}},
+        {"no passenger seat at all: the request is not taken", "P", false, {}, {}, nullptr, {}},
+        {"one passenger seat held by a dead ped: removed before the player takes it",
+         "PD",
+         false,
+         {"DELETE_ENTITY(&var)", "SET_PED_INTO_VEHICLE({ME}, {H}, 0)", CreateStep,
+          "TASK_RAPPEL_FROM_HELI({ME}, 1)"},
+         {"ME"},
+         "new",
+         {"S0"}},
+        {"the player at the controls, as ever",
+         "PLLL--",
+         false,
+         {"SET_PED_INTO_VEHICLE({S1}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S1}, 1)",
+          "SET_PED_INTO_VEHICLE({S2}, {H}, 2)", "TASK_RAPPEL_FROM_HELI({S2}, 1)",
+          "SET_PED_INTO_VEHICLE({ME}, {H}, 1)", "SET_PED_INTO_VEHICLE({S0}, {H}, -1)",
+          "TASK_RAPPEL_FROM_HELI({ME}, 1)"},
+         {"S1", "S2", "ME"},
+         "S0",
+         {}},
+    };
+    const Hash pilotModel = WorldHash("s_m_y_pilot_01");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetScene();
+        const std::int32_t kept = c.keptPilot ? KeepPilot(true) : 0;
+        const SimVector keptAt{5.0f, 6.0f, 7.0f};
+        if (kept != 0) {
+            WorldFindPed(kept)->position = keptAt;
+        }
+        Names names = Board(c.plan);
+        const std::int32_t heli = Named(names, "H");
+        std::vector<std::pair<std::int32_t, std::int32_t>> seatedBefore;
+        for (const auto& [name, handle] : names) {
+            if (const SimPed* ped = WorldFindPed(handle)) {
+                seatedBefore.emplace_back(ped->vehicle, ped->seat);
+            }
+        }
+        RequestRappel();
+
+        std::vector<std::string> expected;
+        for (const std::string& step : c.steps) {
+            expected.push_back(step == CreateStep ? Call("CREATE_PED_INSIDE_VEHICLE", heli, 29,
+                                                         HexWord{pilotModel}, -1, 1, 1)
+                                                  : Fill(step, names));
+        }
+        EXPECT_EQ(SeatSteps(), expected);
+        EXPECT_TRUE(World.pushOuts.empty()) << "nobody was thrown out of a seat";
+
+        for (const std::string& name : c.deleted) {
+            EXPECT_EQ(WorldFindPed(Named(names, name)), nullptr) << name << " was removed";
+        }
+        for (const auto& [name, handle] : names) {
+            if (name == "H" || std::count(c.deleted.begin(), c.deleted.end(), name) != 0) {
+                continue;
+            }
+            SCOPED_TRACE(name);
+            const SimPed* ped = WorldFindPed(handle);
+            ASSERT_NE(ped, nullptr) << "no one else is removed";
+            EXPECT_EQ(ped->rappelCount, std::count(c.ropes.begin(), c.ropes.end(), name)) << "ropes taken";
+            if (ped->rappelCount != 0) {
+                EXPECT_EQ(ped->vehicle, 0);
+                EXPECT_EQ(ped->rappellingFrom, 0) << "down before the deployment ends";
+            }
+        }
+
+        if (c.flies == nullptr) {
+            EXPECT_EQ(ActiveHeli.helicopter, 0);
+            EXPECT_EQ(ActiveHeli.pilot, 0);
+            std::vector<std::pair<std::int32_t, std::int32_t>> seatedAfter;
+            for (const auto& [name, handle] : names) {
+                if (const SimPed* ped = WorldFindPed(handle)) {
+                    seatedAfter.emplace_back(ped->vehicle, ped->seat);
+                }
+            }
+            EXPECT_EQ(seatedAfter, seatedBefore) << "everyone sits where they sat";
+            continue;
+        }
+        EXPECT_EQ(ActiveHeli.helicopter, heli);
+        const std::int32_t pilot = ActiveHeli.pilot;
+        ASSERT_NE(pilot, 0);
+        if (std::string(c.flies) == "new") {
+            EXPECT_EQ(WorldFindPed(pilot)->model, pilotModel);
+        } else {
+            EXPECT_EQ(pilot, Named(names, c.flies));
+        }
+        EXPECT_NE(pilot, player);
+        EXPECT_EQ(WorldSeatOccupant(heli, WorldDriverSeat), pilot) << "the pilot is at the controls";
+        const SimPed& flier = *WorldFindPed(pilot);
+        EXPECT_TRUE(flier.blocksNonTemporaryEvents) << "set up as a pilot new to this helicopter";
+        ASSERT_EQ(flier.missions.size(), 1u);
+        EXPECT_EQ(flier.missions[0].aircraft, heli);
+        EXPECT_EQ(flier.missions[0].targetPed, player);
+        for (const auto& [name, handle] : names) {
+            const SimPed* ped = WorldFindPed(handle);
+            if (ped != nullptr && ped->rappelCount != 0) {
+                EXPECT_GE(flier.missions[0].timeMs, ped->landsAtMs)
+                    << name << "'s rope was clear before the mission";
+            }
+        }
+
+        if (kept != 0) {
+            const SimPed& left = *WorldFindPed(kept);
+            EXPECT_EQ(left.vehicle, 0) << "the kept pilot stays on the ground";
+            EXPECT_EQ(left.position.x, keptAt.x);
+            EXPECT_EQ(left.position.y, keptAt.y);
+            ReleaseNow(KeyBindings.deleteControl);
+            RunTick();
+            EXPECT_EQ(WorldFindVehicle(heli), nullptr) << "delete removes the helicopter";
+            EXPECT_EQ(WorldFindPed(pilot), nullptr) << "and the pilot that flew it";
+            EXPECT_NE(WorldFindPed(kept), nullptr) << "but not the pilot it no longer kept";
+        }
+    }
+}
+
+TEST_F(OccupiedSeats, ASingleSeatHeldBySomeoneAliveLeavesTheRequestUntakenUntilTheSeatIsFree) {
+    const Names names = Board("PL");
+    const std::int32_t heli = Named(names, "H");
+    const std::int32_t front = Named(names, "S0");
+    MessageState.lastPromptTick = 0;
+    RequestRappel();
+
+    const std::vector<std::string> trace = TraceFrom(0);
+    const auto speed = std::find(trace.begin(), trace.end(), Call("GET_ENTITY_SPEED", heli));
+    ASSERT_NE(speed, trace.end());
+    EXPECT_EQ(std::vector<std::string>(speed + 1, speed + 4),
+              (std::vector<std::string>{Call("GET_VEHICLE_MAX_NUMBER_OF_PASSENGERS", heli),
+                                        Call("GET_PED_IN_VEHICLE_SEAT", heli, 0, 0),
+                                        Call("IS_ENTITY_DEAD", front, 1)}));
+    EXPECT_EQ(CountCalls("GET_VEHICLE_MAX_NUMBER_OF_PASSENGERS"), 1u);
+    EXPECT_TRUE(World.feed.empty()) << "nothing is shown";
+    EXPECT_EQ(HelpShown(), std::vector<std::string>{"STRING: ~INPUT_VEH_DUCK~ to Rappel"})
+        << "the tick goes on to its prompt";
+    EXPECT_EQ(ActiveHeli.helicopter, 0);
+    EXPECT_EQ(WorldPlayer().rappelCount, 0);
+
+    // The front passenger dies: the next release goes ahead and clears the seat first.
+    WorldFindPed(front)->alive = false;
+    RequestRappel();
+    EXPECT_EQ(ActiveHeli.helicopter, heli);
+    EXPECT_EQ(WorldFindPed(front), nullptr);
+    EXPECT_EQ(WorldPlayer().rappelCount, 1);
+    EXPECT_TRUE(World.pushOuts.empty());
+}
+
+TEST_F(OccupiedSeats, AHostThatReportsNoCurrentWeaponLeavesNoneOfAnEarlierHelicopterSelected) {
+    // No pilot can be made, so the host has no one to report a weapon for and writes nothing.
+    WorldSetModelLoading("s_m_y_pilot_01", -1);
+    ActiveHeli.currentVehicleWeapon = WorldHash("heli_rockets");
+    const std::int32_t heli = HoverWithPlayer();
+    WorldAddVehicleWeapon(heli, "heli_cannon");
+    WorldAddVehicleWeapon(heli, "heli_rockets");
+    RequestRappel();
+
+    ASSERT_EQ(ActiveHeli.pilot, 0);
+    EXPECT_EQ(ActiveHeli.weaponList.size(), 2u);
+    EXPECT_EQ(ActiveHeli.currentVehicleWeapon, 0u);
+}
+
+} // namespace
