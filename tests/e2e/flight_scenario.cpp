@@ -1,7 +1,9 @@
 // A whole flight with the real plugin: the settings file, a low hover in an armed helicopter,
 // the release of the rappel control, passengers and player down, the command prompt after ten
 // seconds of real time, attack, weapon change and land; then, in a second helicopter, a refusal
-// for speed, a deployment with the kept pilot, and delete.
+// for speed, a deployment with the kept pilot, and delete; last, the player rides as a passenger
+// of a helicopter that has its own pilot, goes down on a rope in turn with the others, and calls
+// the helicopter, still flown by its own pilot, down beside them.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -34,9 +36,12 @@ struct FlightCast {
     std::int32_t gunship = 0;   // armed, 3 passenger seats, two crew aboard
     std::int32_t transport = 0; // unarmed, 5 passenger seats, four crew aboard
     std::int32_t target = 0;    // a van the player aims at
+    std::int32_t ferry = 0;     // unarmed, 5 passenger seats, its own pilot at the controls
+    std::int32_t ferryPilot = 0;
     std::vector<std::int32_t> gunshipCrew;
     std::vector<std::int32_t> transportCrew;
-    std::int32_t pilot = 0; // created by the plugin in the first deployment
+    std::vector<std::int32_t> ferryCrew; // in seats 1 and 3, beside and behind the player's seat 2
+    std::int32_t pilot = 0;              // created by the plugin in the first deployment
 };
 
 // Where each part of the flight begins in SimHost.trace, and the real time of each help text.
@@ -44,6 +49,9 @@ struct FlightMarks {
     std::size_t commandsBegin = 0;
     std::size_t secondBegin = 0;
     std::size_t deleteBegin = 0;
+    std::size_t passengerBegin = 0;
+    std::size_t ferryLandBegin = 0;
+    bool ferryPilotAtControls = false;         // when the passenger leg's deployment had ended
     std::vector<std::uint64_t> helpRealBefore; // GetTickCount64 before the frame that showed it
     std::vector<std::uint64_t> helpRealAfter;  // and after it
 };
@@ -54,8 +62,12 @@ FlightMarks Marks;
 const SimVector GunshipAt{100.0f, 200.0f, 60.0f};
 const SimVector TransportAt{300.0f, 200.0f, 62.0f};
 const SimVector TargetAt{130.0f, 240.0f, 50.0f};
+const SimVector FerryAt{500.0f, 200.0f, 61.0f};
 const SimVector PlayerDownFromGunship{100.0f, 200.0f, 50.0f};
 const SimVector PlayerDownFromTransport{300.0f, 200.0f, 50.0f};
+const SimVector PlayerDownFromFerry{500.0f, 200.0f, 50.0f};
+constexpr float PlayerWalksAfterFerry = 40.0f; // along y
+const SimVector FerryLandsAt{500.0f, 200.0f + PlayerWalksAfterFerry + 20.0f, 50.0f};
 
 std::string ControlText(const GameBinding& binding) {
     return binding.name + std::string(" (") + std::to_string(binding.control) + ")";
@@ -84,6 +96,13 @@ void BuildScene() {
     Cast.transportCrew = SeatCrew(Cast.transport, 1, 4);
 
     Cast.target = WorldCreateVehicle("sim_van", TargetAt, 0.0f);
+
+    Cast.ferry = WorldCreateVehicle("sim_heli_transport", FerryAt, 11.0f);
+    WorldFindVehicle(Cast.ferry)->speed = 1.0f;
+    Cast.ferryPilot = WorldCreatePed("own pilot", "sim_ped_crew");
+    WorldSeatPed(Cast.ferryPilot, Cast.ferry, WorldDriverSeat);
+    Cast.ferryCrew = SeatCrew(Cast.ferry, 1, 1);
+    Cast.ferryCrew.push_back(SeatCrew(Cast.ferry, 3, 1).front());
 }
 
 // Schedules a release of the binding's control, told in the world's log as it happens.
@@ -142,6 +161,17 @@ bool FirstDeploymentDone() {
 
 bool SecondDeploymentDone() {
     return DeployedWith(Cast.transport, 2);
+}
+
+bool PassengerLegDeployed() {
+    const SimPed* pilot = WorldFindPed(Cast.ferryPilot);
+    return pilot != nullptr && !pilot->missions.empty() && pilot->missions.back().aircraft == Cast.ferry &&
+           pilot->missions.back().missionType == 10 && IsOnTheGround(Cast.player, 3);
+}
+
+bool FerryHasLanded() {
+    const SimVehicle* ferry = WorldFindVehicle(Cast.ferry);
+    return ferry != nullptr && ferry->heightAboveGround == 0.0f;
 }
 
 bool GunshipHasLanded() {
@@ -218,6 +248,36 @@ void DeleteTheHelicopter() {
     }
 }
 
+// The player rides along in seat 2 of a helicopter flown by its own pilot, goes down in turn
+// with the passengers, then walks on and calls the helicopter down beside them.
+void FlyPassengerLeg() {
+    Marks.passengerBegin = SimHost.trace.size();
+    const std::uint64_t t = World.timeMs;
+    NarrateAside("now the player rides as a passenger: " + WorldEntityName(Cast.ferryPilot) + " flies " +
+                 WorldEntityName(Cast.ferry) + ", the plugin's pilot is gone");
+    WorldAt(t + 100,
+            "the player climbs into seat 2 of " + WorldEntityName(Cast.ferry) + ", beside " +
+                WorldEntityName(Cast.ferryCrew[0]) + "; " + WorldEntityName(Cast.ferryCrew[1]) +
+                " sits in seat 3",
+            [] { WorldSeatPed(Cast.player, Cast.ferry, 2); });
+    ReleaseAt(RappelBinding, t + 500);
+    Check(FlyUntil(PassengerLegDeployed, 4000),
+          "passenger leg: the player went down in turn with the passengers and the helicopter's own pilot "
+          "flies its mission around the player");
+    Marks.ferryPilotAtControls = WorldSeatOccupant(Cast.ferry, WorldDriverSeat) == Cast.ferryPilot;
+    NarrateAside(WorldEntityName(Cast.ferryPilot) +
+                 " stayed at the controls and now keeps the helicopter with "
+                 "the player; the player walks on and calls it down");
+
+    Marks.ferryLandBegin = SimHost.trace.size();
+    const std::uint64_t down = World.timeMs;
+    WorldAt(down + 200, "the player walks 40 m on",
+            [] { WorldPlayer().position.y += PlayerWalksAfterFerry; });
+    ReleaseAt(LandBinding, down + 700);
+    Check(FlyUntil(FerryHasLanded, 1500),
+          "after land, the helicopter's own pilot set it down near the player");
+}
+
 void CheckInOrder(std::size_t from, const std::vector<std::string>& expected, const std::string& what,
                   std::size_t& end) {
     const std::string missing = MissingInOrder(from, expected, end);
@@ -228,10 +288,9 @@ std::string Coordinates(SimVector v) {
     return Flt(v.x) + ", " + Flt(v.y) + ", " + Flt(v.z);
 }
 
-std::string StayMission(std::int32_t heli, SimVector playerAt) {
-    return CallText("TASK_HELI_MISSION",
-                    {Int(Cast.pilot), Int(heli), "0", Int(Cast.player), Coordinates(playerAt), "10", "100",
-                     "20", "0", "20", "20", "-1", "0"});
+std::string StayMission(std::int32_t heli, SimVector playerAt, std::int32_t pilot = Cast.pilot) {
+    return CallText("TASK_HELI_MISSION", {Int(pilot), Int(heli), "0", Int(Cast.player), Coordinates(playerAt),
+                                          "10", "100", "20", "0", "20", "20", "-1", "0"});
 }
 
 void CheckFirstDeployment() {
@@ -371,6 +430,61 @@ void CheckSecondDeployment() {
     CheckInOrder(Marks.deleteBegin, deletion, "delete: the helicopter, then the pilot", end);
 }
 
+void CheckPassengerLeg() {
+    const std::string heli = Int(Cast.ferry);
+    const std::string pilot = Int(Cast.ferryPilot);
+    const std::string player = Int(Cast.player);
+    const std::vector<std::int32_t>& crew = Cast.ferryCrew;
+    const std::size_t deployment = FindCommandFrom(Marks.passengerBegin, "DOES_VEHICLE_ALLOW_RAPPEL");
+    const std::vector<std::string> expected = {
+        CallText("DOES_VEHICLE_ALLOW_RAPPEL", {heli}),
+        CallText("GET_VEHICLE_MAX_NUMBER_OF_PASSENGERS", {heli}),
+        CallText("SET_VEHICLE_DOOR_OPEN", {heli, "2", "0", "0"}),
+        CallText("SET_VEHICLE_DOOR_OPEN", {heli, "3", "0", "0"}),
+        CallText("SET_PED_INTO_VEHICLE", {Int(crew[0]), heli, "1"}),
+        CallText("TASK_RAPPEL_FROM_HELI", {Int(crew[0]), "1"}),
+        CallText("SET_PED_INTO_VEHICLE", {player, heli, "2"}),
+        CallText("TASK_RAPPEL_FROM_HELI", {player, "1"}),
+        "scriptWait(300)",
+        CallText("SET_PED_INTO_VEHICLE", {Int(crew[1]), heli, "1"}),
+        CallText("TASK_RAPPEL_FROM_HELI", {Int(crew[1]), "1"}),
+        CallText("GET_PED_IN_VEHICLE_SEAT", {heli, "-1", "0"}),
+        CallText("IS_ENTITY_DEAD", {pilot, "1"}),
+        CallText("DOES_VEHICLE_HAVE_WEAPONS", {heli}),
+        CallText("SET_BLOCKING_OF_NON_TEMPORARY_EVENTS", {pilot, "1"}),
+        CallText("IS_ANY_PED_RAPPELLING_FROM_HELI", {heli}),
+        "scriptWait(500)",
+        CallText("GET_ENTITY_COORDS", {player, "1"}),
+        StayMission(Cast.ferry, PlayerDownFromFerry, Cast.ferryPilot),
+    };
+    std::size_t end = 0;
+    CheckInOrder(
+        deployment, expected,
+        "passenger leg, in order: the player goes down from seat 2 paired with the passenger of seat 1, "
+        "the one from seat 3 after them, the driver's seat asked and its own pilot kept at the "
+        "controls, the ropes waited out, the mission around the player",
+        end);
+    CheckEqual(
+        static_cast<std::int64_t>(CountCommand(deployment, Marks.ferryLandBegin, "TASK_RAPPEL_FROM_HELI")), 3,
+        "three rope orders: the two passengers and the player, the player's once");
+    CheckEqual(
+        static_cast<std::int64_t>(CountCommand(deployment, Marks.ferryLandBegin, "SET_PED_INTO_VEHICLE")), 3,
+        "three seat moves, to the rope seats only: the own pilot was never moved, nor the player again");
+    const std::size_t created = CountCommand(deployment, Marks.ferryLandBegin, "CREATE_PED_INSIDE_VEHICLE") +
+                                CountCommand(deployment, Marks.ferryLandBegin, "GET_HASH_KEY");
+    CheckEqual(static_cast<std::int64_t>(created), 0, "no pilot was made for a helicopter that has one");
+    Check(Marks.ferryPilotAtControls,
+          "the helicopter's own pilot was still at the controls when the player was down");
+
+    const SimVehicle* ferry = WorldFindVehicle(Cast.ferry);
+    Check(ferry != nullptr && ferry->heightAboveGround == 0.0f && ferry->position.x == FerryLandsAt.x &&
+              ferry->position.y == FerryLandsAt.y,
+          "it followed the player: landed 20 m ahead of where the player had walked to");
+    const SimPed* ferryPilot = WorldFindPed(Cast.ferryPilot);
+    Check(ferryPilot != nullptr && ferryPilot->vehicle == Cast.ferry && ferryPilot->seat == 0,
+          "its own pilot moved over to seat 0 for the player");
+}
+
 void CheckWorldAfterTheFlight() {
     Check(WorldFindVehicle(Cast.transport) == nullptr, "the deleted transport is gone from the world");
     Check(WorldFindPed(Cast.pilot) == nullptr, "and so is its pilot");
@@ -381,14 +495,18 @@ void CheckWorldAfterTheFlight() {
     Check((WorldRappelPermissionWord(Cast.gunship) & WorldRappelPermissionBit) != 0,
           "the gunship's rappel permission bit stays set");
     std::size_t down = 0;
-    for (const std::vector<std::int32_t>* crew : {&Cast.gunshipCrew, &Cast.transportCrew}) {
+    for (const std::vector<std::int32_t>* crew : {&Cast.gunshipCrew, &Cast.transportCrew, &Cast.ferryCrew}) {
         for (const std::int32_t passenger : *crew) {
             down += IsOnTheGround(passenger, 1);
         }
     }
-    CheckEqual(static_cast<std::int64_t>(down), 6,
-               "all six passengers rappelled once and stand on the ground");
-    Check(IsOnTheGround(Cast.player, 2), "the player rappelled twice and stands on the ground");
+    CheckEqual(static_cast<std::int64_t>(down), 8,
+               "all eight passengers rappelled once and stand on the ground");
+    Check(IsOnTheGround(Cast.player, 3), "the player rappelled three times and stands on the ground");
+    Check(World.pushOuts.empty(), "nobody was thrown out of a seat",
+          World.pushOuts.empty()
+              ? ""
+              : WorldEntityName(World.pushOuts.front().ped) + " by " + World.pushOuts.front().command);
     const SimModel* model = WorldFindModel("s_m_y_pilot_01");
     Check(model != nullptr && model->requestCount == 1 && model->releaseCount == 1,
           "the pilot model was requested and released once, for the one pilot made");
@@ -489,7 +607,9 @@ void TellTheStart() {
     std::printf("HeliCrew demo: the real HeliCrew.asi in a stand-in game under Wine.\n"
                 "The player hovers an armed helicopter low and slowly and releases the rappel control:\n"
                 "everyone goes down on ropes, and an AI pilot keeps the helicopter over the player,\n"
-                "who then commands it. Times are game time; ON SCREEN lines are what the player reads.\n\n");
+                "who then commands it. Later the player rides as a passenger of a helicopter with its\n"
+                "own pilot, who stays at the controls and follows the player.\n"
+                "Times are game time; ON SCREEN lines are what the player reads.\n\n");
 }
 
 } // namespace
@@ -510,11 +630,13 @@ void RunFlightScenario(bool narrate) {
     CommandTheHelicopter();
     FlySecondDeployment();
     DeleteTheHelicopter();
+    FlyPassengerLeg();
     Check(StopGame(), "the game unloads the plugin");
 
     CheckFirstDeployment();
     CheckPilotCommands();
     CheckSecondDeployment();
+    CheckPassengerLeg();
     CheckWorldAfterTheFlight();
     CheckScreenTexts();
     CheckHeliCrewLog(ReadWholeFile(CurrentFolder() + "HeliCrew.log"), "the flight's log");

@@ -8,6 +8,7 @@ void RunLifecycleScenario();
 void RunSettingsScenario();
 // The memory probes inside this very executable's image.
 void RunProbesScenario();
-// A whole flight: two deployments, the pilot commands, the prompts. narrate: also tell the
+// A whole flight: three deployments (the last with the player riding as a passenger of a
+// helicopter that has its own pilot), the pilot commands, the prompts. narrate: also tell the
 // story of the flight, one line per event, for the demo.
 void RunFlightScenario(bool narrate);

@@ -14,6 +14,13 @@ namespace {
 
 constexpr const char* CreateStep = "CREATE";
 
+// "S<seat>", built by appending: mingw's optimiser misreads a prepended literal as an overlap.
+std::string SeatName(std::int32_t seat) {
+    std::string name(1, 'S');
+    name += std::to_string(seat);
+    return name;
+}
+
 class OccupiedSeats : public CrewScenario {
   protected:
     using Names = std::vector<std::pair<std::string, std::int32_t>>;
@@ -32,7 +39,7 @@ class OccupiedSeats : public CrewScenario {
                 WorldSeatPed(player, heli, seat);
             } else if (kind != '-') {
                 const std::int32_t ped = AddPassenger(heli, seat, kind == 'L');
-                names.emplace_back(seat == WorldDriverSeat ? "DR" : "S" + std::to_string(seat), ped);
+                names.emplace_back(seat == WorldDriverSeat ? std::string("DR") : SeatName(seat), ped);
             }
         }
         return names;
