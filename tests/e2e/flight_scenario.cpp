@@ -503,10 +503,6 @@ void CheckWorldAfterTheFlight() {
     CheckEqual(static_cast<std::int64_t>(down), 8,
                "all eight passengers rappelled once and stand on the ground");
     Check(IsOnTheGround(Cast.player, 3), "the player rappelled three times and stands on the ground");
-    Check(World.pushOuts.empty(), "nobody was thrown out of a seat",
-          World.pushOuts.empty()
-              ? ""
-              : WorldEntityName(World.pushOuts.front().ped) + " by " + World.pushOuts.front().command);
     const SimModel* model = WorldFindModel("s_m_y_pilot_01");
     Check(model != nullptr && model->requestCount == 1 && model->releaseCount == 1,
           "the pilot model was requested and released once, for the one pilot made");

@@ -8,6 +8,7 @@
 #include "game_session.h"
 #include "scenarios.h"
 #include "windows_api.h"
+#include "world.h"
 
 namespace {
 
@@ -49,6 +50,14 @@ long __stdcall ReportCrash(WinExceptionPointers* pointers) {
     return WinExceptionExecuteHandler;
 }
 
+// Whatever a scenario plays, the plugin must never throw anyone out of a seat.
+void CheckNobodyThrownOut() {
+    Check(World.pushOuts.empty(), "nobody was thrown out of a seat",
+          World.pushOuts.empty()
+              ? ""
+              : WorldEntityName(World.pushOuts.front().ped) + " by " + World.pushOuts.front().command);
+}
+
 const Scenario* FindScenario(const char* name) {
     for (const Scenario& scenario : Scenarios) {
         if (std::strcmp(scenario.name, name) == 0) {
@@ -71,5 +80,6 @@ int main(int argc, char** argv) {
     SetChecksQuiet(narrate);
     std::printf("%s\n", scenario->name);
     scenario->run(narrate);
+    CheckNobodyThrownOut();
     return FinishChecks(scenario->name);
 }
