@@ -1,0 +1,151 @@
+#!/usr/bin/python3
+"""Release checks of the package that pack.sh wrote: the zip's entries, their bytes and their
+fixed times, SHA256SUMS, and the documents that name the version.
+
+usage: check_package.py PACKAGE_DIR VERSION SOURCE_DIR DLL SOURCE_DATE_EPOCH
+
+Prints one line per check and, for each failed one, what is wrong; exits 1 when any fails."""
+
+import hashlib
+import re
+import sys
+import time
+import zipfile
+from pathlib import Path
+
+# What a player unpacks into the game folder, in the zip's order (by name).
+ENTRIES = ["HeliCrew-LICENSE.txt", "HeliCrew-README.txt", "HeliCrew-controls.md", "HeliCrew.asi", "HeliCrew.ini"]
+
+
+class Release:
+    def __init__(self, package, version, source, dll, epoch):
+        self.package, self.version, self.source, self.dll = Path(package), version, Path(source), Path(dll)
+        self.epoch = int(epoch)
+        self.zip_path = self.package / f"HeliCrew-{version}.zip"
+
+    def Expected(self, name):
+        """The bytes an entry must hold, or None for the one made from a template."""
+        source = {
+            "HeliCrew.asi": self.dll,
+            "HeliCrew.ini": self.source / "release/HeliCrew.ini",
+            "HeliCrew-controls.md": self.source / "docs/controls.md",
+        }.get(name)
+        return source.read_bytes() if source else None
+
+
+def CheckEntries(release):
+    if not release.zip_path.is_file():
+        return [f"{release.zip_path} is missing: the zip is named after the project version"]
+    with zipfile.ZipFile(release.zip_path) as archive:
+        names = archive.namelist()
+    if names != ENTRIES:
+        return [f"the zip holds {names}, not {ENTRIES}"]
+    return []
+
+
+def CheckEntryFields(release):
+    if not release.zip_path.is_file():
+        return ["no zip"]
+    # Zip times count in two-second steps, in no time zone: the packer writes them in UTC.
+    expected_time = time.gmtime(release.epoch - release.epoch % 2)[:6]
+    problems = []
+    with zipfile.ZipFile(release.zip_path) as archive:
+        for info in archive.infolist():
+            if info.date_time != expected_time:
+                problems.append(f"{info.filename} is dated {info.date_time}, not the source's {expected_time}")
+            mode = info.external_attr >> 16
+            if info.create_system != 3 or mode != 0o100644:
+                problems.append(f"{info.filename} has mode {mode:o} from system {info.create_system}, not 100644 (Unix)")
+            if info.extra:
+                problems.append(f"{info.filename} carries {len(info.extra)} bytes of extra fields (owner, times)")
+    return problems
+
+
+def CheckContents(release):
+    if not release.zip_path.is_file():
+        return ["no zip"]
+    problems = []
+    with zipfile.ZipFile(release.zip_path) as archive:
+        for name in archive.namelist():
+            data = archive.read(name)
+            loose = release.package / name
+            if not loose.is_file() or loose.read_bytes() != data:
+                problems.append(f"the loose {name} beside the zip is missing or differs from the zip's")
+            expected = release.Expected(name)
+            if expected is not None and data != expected:
+                problems.append(f"{name} in the zip differs from {release.dll if name == 'HeliCrew.asi' else 'its source'}")
+        if "HeliCrew-README.txt" in archive.namelist():
+            readme = archive.read("HeliCrew-README.txt").decode("utf-8")
+            if f"Version {release.version}\n" not in readme or "@VERSION@" in readme:
+                problems.append(f'the player readme does not say "Version {release.version}"')
+        if "HeliCrew-LICENSE.txt" in archive.namelist():
+            notice = archive.read("HeliCrew-LICENSE.txt")
+            if not notice.startswith((release.source / "LICENSE").read_bytes()):
+                problems.append("HeliCrew-LICENSE.txt does not start with the project's LICENSE")
+    return problems
+
+
+def CheckSums(release):
+    sums_path = release.package / "SHA256SUMS"
+    if not sums_path.is_file():
+        return [f"{sums_path} is missing"]
+    problems = []
+    listed = {}
+    for line in sums_path.read_text().splitlines():
+        match = re.fullmatch(r"([0-9a-f]{64})  (\S+)", line)
+        if not match:
+            problems.append(f'SHA256SUMS line "{line}" is not "<sum>  <file>"')
+            continue
+        listed[match.group(2)] = match.group(1)
+    expected_names = [release.zip_path.name, "HeliCrew.asi"]
+    if sorted(listed) != sorted(expected_names):
+        problems.append(f"SHA256SUMS lists {sorted(listed)}, not {sorted(expected_names)}")
+    for name, digest in listed.items():
+        path = release.package / name
+        if path.is_file() and hashlib.sha256(path.read_bytes()).hexdigest() != digest:
+            problems.append(f"SHA256SUMS gives {name} a sum that is not its own")
+    return problems
+
+
+def CheckDocuments(release):
+    problems = []
+    changelog = release.source / "CHANGELOG.md"
+    headings = [line for line in changelog.read_text().splitlines() if line.startswith("## ")] if changelog.is_file() else []
+    top = re.match(r"## \[?([^\]\s]+)", headings[0]) if headings else None
+    if not top or top.group(1) != release.version:
+        found = f'"{headings[0]}"' if headings else "missing"
+        problems.append(f"the top entry of CHANGELOG.md is {found}, not the release being built, {release.version}")
+    readme = (release.source / "README.md").read_text()
+    install = readme.split("## Install", 1)[-1].split("\n## ", 1)[0] if "## Install" in readme else ""
+    if release.zip_path.name not in install:
+        problems.append(f"the install section of README.md does not name {release.zip_path.name}")
+    if not (release.source / "LICENSE").is_file():
+        problems.append("LICENSE is missing")
+    return problems
+
+
+CHECKS = [
+    ("zip: the five files, in the order of their names", CheckEntries),
+    ("zip entries: the source's time, mode 644, no extra fields", CheckEntryFields),
+    ("zip contents: the built DLL, the release files, the readme of this version", CheckContents),
+    ("SHA256SUMS: the zip and HeliCrew.asi", CheckSums),
+    ("documents: CHANGELOG.md's top entry and README.md's install section name this version", CheckDocuments),
+]
+
+
+def main():
+    if len(sys.argv) != 6:
+        sys.exit(__doc__)
+    release = Release(*sys.argv[1:])
+    failed = 0
+    for title, check in CHECKS:
+        problems = check(release)
+        print(f"{'ok  ' if not problems else 'FAIL'}: {title}")
+        for problem in problems:
+            print(f"      {problem}")
+        failed += bool(problems)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
