@@ -50,6 +50,12 @@ def CheckFormat(pe, version):
     return problems
 
 
+def Listed(names, most=6):
+    names = sorted(names)
+    more = f" and {len(names) - most} more" if len(names) > most else ""
+    return ", ".join(names[:most]) + more
+
+
 def ImportedNames(entry):
     return {Text(i.name) if i.name is not None else f"ordinal {i.ordinal}" for i in entry.imports}
 
@@ -63,8 +69,8 @@ def CheckImports(pe, version):
         if dll.lower() == SCRIPT_HOOK:
             hook_names = (hook_names or set()) | names
         elif dll.lower() not in SYSTEM_DLLS:
-            problems.append(f"imports from {dll} ({', '.join(sorted(names))}), which a player's "
-                            f"machine may not have: only {', '.join(sorted(SYSTEM_DLLS))} and the script hook")
+            problems.append(f"imports from {dll} ({Listed(names)}), which a player's machine may not have: "
+                            "only KERNEL32.dll, msvcrt.dll and the script hook")
     for entry in getattr(pe, "DIRECTORY_ENTRY_DELAY_IMPORT", []):
         problems.append(f"delay-loads {Text(entry.dll)}: only ordinary imports of system DLLs")
     if hook_names is None:
@@ -99,7 +105,7 @@ def CheckExports(pe, version):
     if not symbols:
         return []
     names = [Text(s.name) if s.name is not None else f"ordinal {s.ordinal}" for s in symbols]
-    return [f"exports {len(names)} symbol(s), the loader needs none: {', '.join(names[:8])}"]
+    return [f"exports {len(names)} symbol(s), the loader needs none: {Listed(names)}"]
 
 
 def CheckVersion(pe, version):
@@ -165,11 +171,17 @@ def main():
         return 1
     failed = 0
     for title, check in CHECKS:
-        problems = check(pe, version)
+        try:
+            problems = check(pe, version)
+        except (AttributeError, IndexError, pefile.PEFormatError) as error:
+            problems = [f"its structures cannot be read: {error!r}"]
         print(f"{'ok  ' if not problems else 'FAIL'}: {title}")
         for problem in problems:
             print(f"      {path}: {problem}")
         failed += bool(problems)
+        if problems and check is CheckFormat:
+            print("      the other checks read a PE32+ DLL: not run")
+            break
     return 1 if failed else 0
 
 

@@ -39,8 +39,9 @@ Compare() { # what first second
     if cmp -s "$2" "$3"; then
         echo "ok  : $1"
     else
-        echo "FAIL: $1: $2 and $3 differ in $(cmp -l "$2" "$3" | wc -l) bytes; the first (offset, octal bytes):"
-        cmp -l "$2" "$3" | head -5
+        echo "FAIL: $1: $2 ($(wc -c <"$2") bytes) and $3 ($(wc -c <"$3") bytes) differ in" \
+            "$(cmp -l "$2" "$3" 2>/dev/null | wc -l) bytes; the first (offset, octal bytes):"
+        cmp -l "$2" "$3" 2>/dev/null | head -5
         status=1
     fi
 }
@@ -50,12 +51,14 @@ Compare "HeliCrew.asi from both copies" "$a/HeliCrew.asi" "$b/HeliCrew.asi"
 Compare "HeliCrew.asi from a copy and from this build" "$a/HeliCrew.asi" "$dll"
 Compare "HeliCrew-$version.zip from both copies" "$a/HeliCrew-$version.zip" "$b/HeliCrew-$version.zip"
 Compare "SHA256SUMS from both copies" "$a/SHA256SUMS" "$b/SHA256SUMS"
-# A path both copies share would not make them differ: look for the folders' names.
-for name in "$(basename "$work")" copy-in-a-longer-folder-name "$(basename "$source")"; do
-    if grep -q -a -F "$name" "$a/HeliCrew.asi"; then
-        echo "FAIL: HeliCrew.asi holds the name of the folder it was built in, $name"
-        status=1
-    fi
+# A path that both copies share would not make them differ: look for the folders themselves.
+for built in "$a/HeliCrew.asi" "$b/HeliCrew.asi" "$dll"; do
+    for name in "$source" "$(basename "$work")"; do
+        if grep -q -a -F "$name" "$built"; then
+            echo "FAIL: $built holds the name of a folder it was built in, $name"
+            status=1
+        fi
+    done
 done
 [ $status -ne 0 ] || { echo "same bytes:" && cat "$a/SHA256SUMS"; }
 exit $status
