@@ -23,14 +23,13 @@ class Release:
         self.epoch = int(epoch)
         self.zip_path = self.package / f"HeliCrew-{version}.zip"
 
-    def Expected(self, name):
-        """The bytes an entry must hold, or None for the one made from a template."""
-        source = {
+    def Origin(self, name):
+        """The file an entry is a copy of, or None for those the packer writes (readme, license)."""
+        return {
             "HeliCrew.asi": self.dll,
             "HeliCrew.ini": self.source / "release/HeliCrew.ini",
             "HeliCrew-controls.md": self.source / "docs/controls.md",
         }.get(name)
-        return source.read_bytes() if source else None
 
 
 def CheckEntries(release):
@@ -45,7 +44,7 @@ def CheckEntries(release):
 
 def CheckEntryFields(release):
     if not release.zip_path.is_file():
-        return ["no zip"]
+        return ["no zip to read"]
     # Zip times count in two-second steps, in no time zone: the packer writes them in UTC.
     expected_time = time.gmtime(release.epoch - release.epoch % 2)[:6]
     problems = []
@@ -63,7 +62,7 @@ def CheckEntryFields(release):
 
 def CheckContents(release):
     if not release.zip_path.is_file():
-        return ["no zip"]
+        return ["no zip to read"]
     problems = []
     with zipfile.ZipFile(release.zip_path) as archive:
         for name in archive.namelist():
@@ -71,9 +70,9 @@ def CheckContents(release):
             loose = release.package / name
             if not loose.is_file() or loose.read_bytes() != data:
                 problems.append(f"the loose {name} beside the zip is missing or differs from the zip's")
-            expected = release.Expected(name)
-            if expected is not None and data != expected:
-                problems.append(f"{name} in the zip differs from {release.dll if name == 'HeliCrew.asi' else 'its source'}")
+            origin = release.Origin(name)
+            if origin is not None and data != origin.read_bytes():
+                problems.append(f"{name} in the zip differs from {origin}")
         if "HeliCrew-README.txt" in archive.namelist():
             readme = archive.read("HeliCrew-README.txt").decode("utf-8")
             if f"Version {release.version}\n" not in readme or "@VERSION@" in readme:
