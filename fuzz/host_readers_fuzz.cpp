@@ -146,6 +146,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
+    // The resolver is the stand-in image's routine, in code that may run.
+    SimPlatform::AddCodeRegion(HostImageResolver, 64);
+
     const std::uint8_t* fields = data + PageCount;
     const auto offsetOf = [](const std::uint8_t* at) {
         return static_cast<std::int32_t>(static_cast<std::int16_t>(at[0] << 8 | at[1]));
@@ -171,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ForceRappelPermission(handle);
     CheckOnlyThePermissionBitChanged(before, Snapshot(access));
 
-    WeaponInfoRegistry.clear();
+    ClearWeaponInfoRegistry();
     FillWeaponInfoRegistry();
     CheckList(BuildVehicleWeaponList(handle));
     return 0;

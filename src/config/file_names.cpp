@@ -33,14 +33,14 @@ std::size_t ExtensionStart(std::string_view path) {
     return path.size();
 }
 
-FileNameText ReplaceExtension(std::string_view path, std::string_view extension) {
-    FileNameText result{};
+void ReplaceExtension(std::string_view path, std::string_view extension, FileNameText& result) {
+    result.text[0] = '\0';
     const std::size_t stemLength = ExtensionStart(path);
     if (stemLength + 1 + extension.size() >= sizeof result.text) {
-        return result;
+        return;
     }
     std::copy_n(path.data(), stemLength, result.text);
     result.text[stemLength] = '.';
     std::copy_n(extension.data(), extension.size(), result.text + stemLength + 1);
-    return result;
+    result.text[stemLength + 1 + extension.size()] = '\0';
 }

@@ -5,13 +5,13 @@
 #include <cstddef>
 #include <string_view>
 
-// What the platform reports for the module's path: at most ModulePathCapacity - 1 characters.
-inline constexpr std::size_t ModulePathCapacity = 260;
+#include "platform/platform.h"
 
-// A path or file name: the module path with a new extension of up to three characters fits.
-// An empty text names no file.
+// A path or file name, UTF-8: any module path the platform gives, with a new extension of up
+// to three characters, fits. An empty text names no file. Some 96 KiB: keep it in static
+// storage, not on the script's stack.
 struct FileNameText {
-    char text[ModulePathCapacity + 4];
+    char text[Platform::ModulePathCapacity + 4];
 };
 
 // The last element of a path: what follows its last '\\' or '/', the whole path when it has
@@ -23,7 +23,7 @@ std::string_view LastElement(std::string_view path);
 // have none; a dot in a directory name never counts.
 std::size_t ExtensionStart(std::string_view path);
 
-// The path with its extension, if any, removed and "." plus the given extension appended:
-// "game\\HeliCrew.asi" with "ini" gives "game\\HeliCrew.ini". A result that would not fit
-// comes back empty, naming no file.
-FileNameText ReplaceExtension(std::string_view path, std::string_view extension);
+// Writes into `result` the path with its extension, if any, removed and "." plus the given
+// extension appended: "game\\HeliCrew.asi" with "ini" gives "game\\HeliCrew.ini". A result
+// that would not fit is left empty, naming no file.
+void ReplaceExtension(std::string_view path, std::string_view extension, FileNameText& result);

@@ -18,9 +18,11 @@ namespace {
 // Line 1 tells the player where to look up the numbers the other lines show.
 constexpr char LogHeader[] =
     "read controls from log HeliCrew-controls.md (beside HeliCrew.asi; also docs/controls.md in the source)";
-// Both files are opened in binary mode, so the line end is written as the bytes a Windows
-// text file holds, the same on every platform the tests run on.
+// Both files are opened in binary mode, so that their bytes are the same on every platform
+// the tests run on: the line end is written as the bytes a Windows text file holds, and the
+// settings end where the Windows text mode ends a file, at its end or at a Ctrl-Z byte.
 constexpr char LineEnd[] = "\r\n";
+constexpr int TextEndByte = 0x1A;
 constexpr std::size_t LineCapacity = 256;
 
 constexpr std::int32_t LargestBinding = INT32_MAX;
@@ -52,7 +54,13 @@ LogStream::~LogStream() {
 struct SettingsStream {
     std::FILE* file;
     bool failed;
+    bool ended; // the text has ended: nothing more is read from the file
 };
+
+// The names of a start's two files. Static, not on the script's stack: each holds any path
+// the system allows.
+FileNameText LogName;
+FileNameText SettingsPath;
 
 // One integer as the file spells it, before it is fitted into a binding. The magnitude stops
 // growing once it is past every 32-bit value, so any number of digits is safe.
@@ -62,36 +70,29 @@ struct DecimalField {
     std::uint64_t magnitude;
 };
 
-// The module's path, or an empty text when the platform cannot give one that names a file.
-FileNameText UsableModulePath(void* module) {
-    FileNameText path{};
-    const std::size_t length = Platform::ModuleFileName(module, path.text, ModulePathCapacity);
-    if (length == 0 || !Platform::IsFileSystemText(path.text)) {
-        return FileNameText{};
+// The log's name: the last element of the module's path with the extension "log". A module
+// path the platform cannot give names no file.
+void NameLog(std::string_view modulePath) {
+    LogName.text[0] = '\0';
+    if (!modulePath.empty()) {
+        ReplaceExtension(LastElement(modulePath), "log", LogName);
     }
-    return path;
 }
 
-FileNameText LogName(const FileNameText& modulePath) {
-    if (modulePath.text[0] == '\0') {
-        return FileNameText{};
+// The settings path: the module's path with the extension "ini".
+void NameSettings(std::string_view modulePath) {
+    SettingsPath.text[0] = '\0';
+    if (!modulePath.empty()) {
+        ReplaceExtension(modulePath, "ini", SettingsPath);
     }
-    return ReplaceExtension(LastElement(modulePath.text), "log");
 }
 
-FileNameText SettingsPath(const FileNameText& modulePath) {
-    if (modulePath.text[0] == '\0') {
-        return FileNameText{};
-    }
-    return ReplaceExtension(modulePath.text, "ini");
-}
-
-void OpenLog(const FileNameText& name) {
-    if (Log.file != nullptr || name.text[0] == '\0') {
+void OpenLog() {
+    if (Log.file != nullptr || LogName.text[0] == '\0') {
         Log.failed = true;
         return;
     }
-    Log.file = std::fopen(name.text, "wb");
+    Log.file = Platform::OpenFile(LogName.text, Platform::FileAccess::Write);
     Log.failed = Log.file == nullptr;
 }
 
@@ -121,10 +122,10 @@ void WriteLogHeader() {
     }
 }
 
-SettingsStream OpenSettings(const FileNameText& path) {
+SettingsStream OpenSettings() {
     SettingsStream settings{};
-    if (path.text[0] != '\0') {
-        settings.file = std::fopen(path.text, "rb");
+    if (SettingsPath.text[0] != '\0') {
+        settings.file = Platform::OpenFile(SettingsPath.text, Platform::FileAccess::Read);
     }
     settings.failed = settings.file == nullptr;
     return settings;
@@ -145,31 +146,46 @@ bool IsDigit(int byte) {
     return byte >= '0' && byte <= '9';
 }
 
+// The next byte of the text, or EOF once it has ended.
+int NextByte(SettingsStream& settings) {
+    if (settings.ended) {
+        return EOF;
+    }
+    const int byte = std::fgetc(settings.file);
+    if (byte == EOF || byte == TextEndByte) {
+        settings.ended = true;
+        return EOF;
+    }
+    return byte;
+}
+
 // The first byte that is not white space, or EOF.
-int SkipSpace(std::FILE* file) {
-    int byte = std::fgetc(file);
+int SkipSpace(SettingsStream& settings) {
+    int byte = NextByte(settings);
     while (IsSpace(byte)) {
-        byte = std::fgetc(file);
+        byte = NextByte(settings);
     }
     return byte;
 }
 
 // Takes an optional sign and every digit after it, starting at byte; the byte that ends the
 // field goes back to the file, where the next read begins.
-DecimalField ReadDecimalField(std::FILE* file, int byte) {
+DecimalField ReadDecimalField(SettingsStream& settings, int byte) {
     DecimalField field{};
     if (byte == '+' || byte == '-') {
         field.negative = byte == '-';
-        byte = std::fgetc(file);
+        byte = NextByte(settings);
     }
     while (IsDigit(byte)) {
         field.anyDigit = true;
         if (field.magnitude <= LargestNegativeMagnitude) {
             field.magnitude = field.magnitude * 10 + static_cast<std::uint64_t>(byte - '0');
         }
-        byte = std::fgetc(file);
+        byte = NextByte(settings);
     }
-    std::ungetc(byte, file);
+    if (byte != EOF) {
+        std::ungetc(byte, settings.file);
+    }
     return field;
 }
 
@@ -195,22 +211,23 @@ void ReadBinding(SettingsStream& settings, std::int32_t& binding) {
     if (settings.failed) {
         return;
     }
-    const int first = SkipSpace(settings.file);
+    const int first = SkipSpace(settings);
     if (first == EOF) {
         settings.failed = true;
         return;
     }
-    StoreField(ReadDecimalField(settings.file, first), settings, binding);
+    StoreField(ReadDecimalField(settings, first), settings, binding);
 }
 
 } // namespace
 
 void LoadSettings(void* module) {
-    const FileNameText modulePath = UsableModulePath(module);
-    OpenLog(LogName(modulePath));
-    const FileNameText settingsPath = SettingsPath(modulePath);
+    const std::string_view modulePath = Platform::ModuleFileName(module);
+    NameLog(modulePath);
+    OpenLog();
+    NameSettings(modulePath);
     WriteLogHeader();
-    SettingsStream settings = OpenSettings(settingsPath);
+    SettingsStream settings = OpenSettings();
     ReadBinding(settings, KeyBindings.rappelControl);
     LogBinding("rappel %i %s", KeyBindings.rappelControl, ControlName(KeyBindings.rappelControl).text);
     ReadBinding(settings, KeyBindings.weaponChangeControl);

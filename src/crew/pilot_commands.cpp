@@ -33,8 +33,7 @@ void Attack(Ped playerPed) {
 
 const VehicleWeaponEntry& NextWeapon(const VehicleWeaponEntry& entry) {
     const VehicleWeaponEntry* next = &entry + 1;
-    return next == ActiveHeli.weaponList.data() + ActiveHeli.weaponList.size() ? ActiveHeli.weaponList.front()
-                                                                               : *next;
+    return next == ActiveHeli.weaponList.end() ? ActiveHeli.weaponList.front() : *next;
 }
 
 // Returns true when there is no weapon at all, which ends the tick.

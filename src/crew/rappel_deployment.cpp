@@ -1,12 +1,11 @@
 #include "crew/rappel_deployment.h"
 
-#include <vector>
-
 #include "config/key_bindings.h"
 #include "crew/crew_state.h"
 #include "crew/messages.h"
 #include "host/commands.h"
 #include "host/script_hook.h"
+#include "probes/bounded_list.h"
 #include "probes/rappel_permission.h"
 #include "probes/vehicle_weapon_list.h"
 #include "probes/weapon_info_registry.h"
@@ -28,7 +27,14 @@ constexpr float RappelArgument = 1.0f;
 constexpr std::int32_t SideDoor = 2;
 constexpr std::int32_t OtherSideDoor = 3;
 
-using RappelList = std::vector<Ped>;
+// The passenger seats looked at. The count is the host's answer, which can be anything, and
+// every seat costs host commands in the same frame: a count in the billions would stall the
+// game. Seats past a vehicle's real ones hold no one, so the bound only has to lie above any
+// vehicle the host has (they seat a few dozen at most) while keeping a frame's seat questions
+// few: seats 1 to 63, at most 126 commands.
+constexpr std::int32_t RappelSeatLimit = 64;
+// In place, so that a deployment asks for no memory.
+using RappelList = BoundedList<Ped, RappelSeatLimit - 1>;
 
 bool IsRappelRequested(Vehicle vehicle) {
     if (!IS_CONTROL_JUST_RELEASED(ControlPad, KeyBindings.rappelControl) || !IsHelicopter(vehicle)) {
@@ -67,7 +73,7 @@ void WaitWhileAnyoneRappels() {
 // removed.
 RappelList CollectPassengers(Ped playerPed, std::int32_t seatCount) {
     RappelList passengers;
-    for (std::int32_t seat = 1; seat < seatCount; ++seat) {
+    for (std::int32_t seat = 1; seat < seatCount && seat < RappelSeatLimit; ++seat) {
         Ped ped = GET_PED_IN_VEHICLE_SEAT(ActiveHeli.helicopter, seat, false);
         if (ped == 0) {
             continue;

@@ -4,18 +4,31 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string_view>
 
 namespace Platform {
 
-// Full path of the module's own file, as GetModuleFileNameA gives it: NUL-terminated, cut to
-// size - 1 characters when longer. Returns the number of characters written; 0 when the
-// query fails, and the buffer then holds an empty text. A size of 0 writes nothing.
-std::size_t ModuleFileName(void* module, char* buffer, std::size_t size);
+// The most bytes a module path takes as UTF-8 text, its NUL included: any path the system
+// allows, 32767 UTF-16 units of at most three bytes each.
+inline constexpr std::size_t ModulePathCapacity = 3 * 32767 + 1;
 
-// Whether a path from ModuleFileName is valid text in the file-system code page. A path that
-// the platform cut inside a multi-byte character is not, and names no file.
-bool IsFileSystemText(const char* path);
+// Full path of the module's own file as UTF-8 text, in storage of the platform's that the
+// next call reuses (never the caller's stack). Empty when the system gives no path, or one
+// that it cut or that no UTF-8 text can spell (a name holding half of a UTF-16 pair): such a
+// path names no file.
+std::string_view ModuleFileName(void* module);
+
+enum class FileAccess {
+    Read,  // an existing file, from its start
+    Write, // created, or emptied when it exists
+};
+// Opens a file by its UTF-8 path, in binary mode, shared so that other programs may read and
+// write it meanwhile; the caller closes it with std::fclose. Any path the system allows works,
+// 260 characters and longer included. Null when the file cannot be opened, and for a path
+// that is not UTF-8 text.
+std::FILE* OpenFile(const char* path, FileAccess access);
 
 // The host's main executable image: base and size, both 0 when the query fails.
 struct ModuleRange {
@@ -36,11 +49,17 @@ struct MemoryRegion {
 // the region is then left as it was.
 bool QueryMemory(const void* address, MemoryRegion& region);
 
+// Whether the page holding the address is committed, not a guard page, and may be executed:
+// the host routine at that address can be called without a fault. False when nothing is known
+// about the address.
+bool IsExecutable(const void* address);
+
 // Milliseconds since the system started, as GetTickCount64 counts them.
 std::uint64_t TickCount();
 
 // Calls the host routine that turns a script handle into the address of the entity's object.
 // The routine follows the Windows x64 calling convention, here and in native tests alike.
+// Called only through ResolveEntityAddress (probes), which first makes sure it can run.
 inline void* CallEntityAddressResolver(const void* routine, std::int32_t handle) {
     using Resolver = void*(__attribute__((ms_abi))*)(std::int32_t);
     Resolver resolve;

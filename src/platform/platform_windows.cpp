@@ -2,6 +2,8 @@
 // are declared here by hand, with their documented x64 signatures.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <string_view>
 
 #include "platform/platform.h"
 
@@ -30,15 +32,13 @@ constexpr std::uint32_t PageNoAccess = 0x01;
 constexpr std::uint32_t PageGuard = 0x100;
 constexpr std::uint32_t ReadableProtections = 0x02 | 0x04 | 0x08 | 0x20 | 0x40 | 0x80;
 constexpr std::uint32_t WritableProtections = 0x04 | 0x08 | 0x40 | 0x80;
-constexpr std::uint32_t ErrorOnInvalidChars = 0x08; // MB_ERR_INVALID_CHARS
-constexpr std::uint32_t AnsiCodePage = 0;           // CP_ACP
-constexpr std::uint32_t OemCodePage = 1;            // CP_OEMCP
+constexpr std::uint32_t ExecutableProtections = 0x10 | 0x20 | 0x40 | 0x80;
 
 } // namespace
 
 extern "C" {
 __declspec(dllimport) std::uint32_t
-    __stdcall GetModuleFileNameA(void* module, char* fileName, std::uint32_t size);
+    __stdcall GetModuleFileNameW(void* module, wchar_t* fileName, std::uint32_t size);
 __declspec(dllimport) void* __stdcall GetModuleHandleA(const char* moduleName);
 __declspec(dllimport) void* __stdcall GetCurrentProcess();
 __declspec(dllimport) int __stdcall K32GetModuleInformation(void* process, void* module,
@@ -46,29 +46,105 @@ __declspec(dllimport) int __stdcall K32GetModuleInformation(void* process, void*
 __declspec(dllimport) std::size_t
     __stdcall VirtualQuery(const void* address, MemoryBasicInformation* info, std::size_t length);
 __declspec(dllimport) std::uint64_t __stdcall GetTickCount64();
-__declspec(dllimport) int __stdcall AreFileApisANSI();
 __declspec(dllimport) int __stdcall MultiByteToWideChar(std::uint32_t codePage, std::uint32_t flags,
                                                         const char* text, int length, wchar_t* wide,
                                                         int wideLength);
+__declspec(dllimport) int __stdcall WideCharToMultiByte(std::uint32_t codePage, std::uint32_t flags,
+                                                        const wchar_t* wide, int wideLength, char* text,
+                                                        int length, const char* defaultChar,
+                                                        int* usedDefaultChar);
 }
+
+namespace {
+
+constexpr std::uint32_t Utf8CodePage = 65001;           // CP_UTF8
+constexpr std::uint32_t ErrorOnInvalidChars = 0x08;     // MB_ERR_INVALID_CHARS
+constexpr std::uint32_t WideErrorOnInvalidChars = 0x80; // WC_ERR_INVALID_CHARS
+constexpr std::uint32_t LongestPath = 32767;            // UTF-16 units, without the NUL
+constexpr std::size_t ClassicPathLimit = 260;           // MAX_PATH, the NUL included
+constexpr std::size_t ExtendedPrefixRoom = 8;           // for "\\?\UNC\"
+
+// Static, not on the script's stack: a path the system allows fills 64 KiB as UTF-16.
+wchar_t WideModulePath[LongestPath + 1];
+char Utf8ModulePath[Platform::ModulePathCapacity];
+wchar_t WideFilePath[ExtendedPrefixRoom + LongestPath + 1];
+
+bool IsSlash(wchar_t c) {
+    return c == L'\\' || c == L'/';
+}
+
+bool IsDrivePath(const wchar_t* path) {
+    const wchar_t letter = static_cast<wchar_t>(path[0] | 0x20);
+    return letter >= L'a' && letter <= L'z' && path[1] == L':' && IsSlash(path[2]);
+}
+
+// "\\server\share\...", but not a path that already names a device or an extended path.
+bool IsUncPath(const wchar_t* path) {
+    return IsSlash(path[0]) && IsSlash(path[1]) && path[2] != L'?' && path[2] != L'.' && path[2] != 0;
+}
+
+// Gives a full path of 260 characters or more the extended-length prefix, with which the
+// file functions take any length the system allows: "C:\dir" becomes "\\?\C:\dir", and
+// "\\server\share" becomes "\\?\UNC\server\share". The system does not normalise
+// such a path, so its separators are made backslashes. `path` lies ExtendedPrefixRoom units
+// into WideFilePath; the answer is where the text to open begins.
+const wchar_t* WithLongPathPrefix(wchar_t* path, std::size_t length) {
+    const bool drive = IsDrivePath(path);
+    if (length < ClassicPathLimit || !(drive || IsUncPath(path))) {
+        return path;
+    }
+    for (std::size_t i = 0; i < length; ++i) {
+        if (path[i] == L'/') {
+            path[i] = L'\\';
+        }
+    }
+    const std::wstring_view prefix = drive ? L"\\\\?\\" : L"\\\\?\\UNC";
+    wchar_t* const start = (drive ? path : path + 1) - prefix.size();
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        start[i] = prefix[i];
+    }
+    return start;
+}
+
+// The UTF-8 path as the wide file functions take it, in WideFilePath; null for a path that is
+// not UTF-8 text or is longer than any the system allows.
+const wchar_t* SystemPath(const char* path) {
+    wchar_t* const wide = WideFilePath + ExtendedPrefixRoom;
+    const int units = MultiByteToWideChar(Utf8CodePage, ErrorOnInvalidChars, path, -1, wide,
+                                          static_cast<int>(LongestPath + 1));
+    if (units <= 0) {
+        return nullptr;
+    }
+    return WithLongPathPrefix(wide, static_cast<std::size_t>(units - 1));
+}
+
+} // namespace
 
 namespace Platform {
 
-std::size_t ModuleFileName(void* module, char* buffer, std::size_t size) {
-    if (size == 0) {
-        return 0;
+std::string_view ModuleFileName(void* module) {
+    const std::uint32_t length = GetModuleFileNameW(module, WideModulePath, LongestPath + 1);
+    // A path that filled the whole buffer was cut (older systems leave it without its NUL).
+    if (length == 0 || length > LongestPath) {
+        return {};
     }
-    const std::uint32_t capacity = size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(size);
-    const std::uint32_t length = GetModuleFileNameA(module, buffer, capacity);
-    // Older systems leave a cut path without its terminating NUL.
-    const std::size_t written = length >= capacity ? capacity - 1 : length;
-    buffer[written] = '\0';
-    return written;
+    const int bytes =
+        WideCharToMultiByte(Utf8CodePage, WideErrorOnInvalidChars, WideModulePath, static_cast<int>(length),
+                            Utf8ModulePath, static_cast<int>(sizeof Utf8ModulePath - 1), nullptr, nullptr);
+    if (bytes <= 0) {
+        return {};
+    }
+    Utf8ModulePath[bytes] = '\0';
+    return std::string_view(Utf8ModulePath, static_cast<std::size_t>(bytes));
 }
 
-bool IsFileSystemText(const char* path) {
-    const std::uint32_t codePage = AreFileApisANSI() ? AnsiCodePage : OemCodePage;
-    return MultiByteToWideChar(codePage, ErrorOnInvalidChars, path, -1, nullptr, 0) > 0;
+std::FILE* OpenFile(const char* path, FileAccess access) {
+    const wchar_t* widePath = SystemPath(path);
+    if (widePath == nullptr) {
+        return nullptr;
+    }
+    // msvcrt opens without denying other programs reading or writing.
+    return _wfopen(widePath, access == FileAccess::Read ? L"rb" : L"wb");
 }
 
 ModuleRange HostModuleRange() {
@@ -91,6 +167,15 @@ bool QueryMemory(const void* address, MemoryRegion& region) {
     region.readable = readable;
     region.writable = readable && (info.protect & WritableProtections) != 0;
     return true;
+}
+
+bool IsExecutable(const void* address) {
+    MemoryBasicInformation info{};
+    if (VirtualQuery(address, &info, sizeof info) == 0) {
+        return false;
+    }
+    return info.state == MemCommit && (info.protect & (PageNoAccess | PageGuard)) == 0 &&
+           (info.protect & ExecutableProtections) != 0;
 }
 
 std::uint64_t TickCount() {

@@ -1,6 +1,6 @@
 #include "probes/rappel_permission.h"
 
-#include "platform/platform.h"
+#include "probes/entity_address.h"
 #include "probes/host_memory.h"
 #include "probes/probe_cache.h"
 
@@ -20,7 +20,7 @@ void ForceRappelPermission(std::int32_t vehicleHandle) {
     if (resolver == nullptr || flagOffset == 0) {
         return;
     }
-    const void* entity = Platform::CallEntityAddressResolver(resolver, vehicleHandle);
+    const void* entity = ResolveEntityAddress(resolver, vehicleHandle);
     HostMemoryReader reader;
     const void* record = nullptr;
     if (entity == nullptr || !ReadHost(reader, HostOffset(entity, RecordPointerOffset), record) ||

@@ -4,6 +4,6 @@
 #include <cstdint>
 
 // ORs 0x80 into the permission word of the vehicle's record. Silent in every case: when a
-// pattern was not found, the handle resolves to nothing, or the memory on the way cannot be
-// read (or the word written), nothing is written.
+// pattern was not found, the resolver found is not code that can run, the handle resolves to
+// nothing, or the memory on the way cannot be read (or the word written), nothing is written.
 void ForceRappelPermission(std::int32_t vehicleHandle);

@@ -1,6 +1,6 @@
 #include "probes/vehicle_weapon_list.h"
 
-#include "platform/platform.h"
+#include "probes/entity_address.h"
 #include "probes/host_memory.h"
 #include "probes/probe_cache.h"
 #include "probes/weapon_info_registry.h"
@@ -14,9 +14,9 @@ constexpr std::int64_t SlotLinkOffset = 24;
 constexpr std::int64_t LinkNextOffset = 24;
 constexpr std::int64_t HolderWeaponInfoOffset = 64;
 constexpr std::int64_t WeaponInfoHashOffset = 16;
-// The slot pointers that fit between the slot array's start and the count field after it:
-// a larger count is not a count of slots, and reading further would read other fields.
+// Reading past the slots that fit before the count field would read other fields as slots.
 constexpr std::int32_t MaxSlots = static_cast<std::int32_t>((BlockCountOffset - BlockSlotsOffset) / 8);
+static_assert(MaxSlots == static_cast<std::int32_t>(MaxVehicleWeapons));
 // The bounds within which a second link, and a weapon-info pointer, are taken as addresses.
 constexpr std::uint64_t MaxSecondLink = 0x1000000000000;
 constexpr std::uint64_t MaxWeaponInfo = 0xFFFFFFFFFFFF;
@@ -56,7 +56,7 @@ VehicleWeaponList BuildVehicleWeaponList(std::int32_t helicopterHandle) {
     if (resolver == nullptr) {
         return list;
     }
-    const void* entity = Platform::CallEntityAddressResolver(resolver, helicopterHandle);
+    const void* entity = ResolveEntityAddress(resolver, helicopterHandle);
     HostMemoryReader reader;
     const void* block = nullptr;
     std::int32_t count = 0;

@@ -1,9 +1,16 @@
 #include "probes/weapon_info_registry.h"
 
+#include <algorithm>
+#include <new>
+
 #include "probes/host_memory.h"
 #include "probes/probe_cache.h"
 
-std::unordered_map<std::uint32_t, bool> WeaponInfoRegistry;
+WeaponInfoRegistryState WeaponInfoRegistry;
+
+WeaponInfoRegistryState::~WeaponInfoRegistryState() {
+    delete[] entries;
+}
 
 namespace {
 
@@ -24,48 +31,110 @@ WeaponClass ClassOf(std::int32_t firstCode, std::int32_t secondCode) {
     return {firstCode == 3 || secondCode == 2 || secondCode == 3, secondCode == 4 || firstCode == 5};
 }
 
-// Enters one record when it is readable, marked as indexed, and of the cannon or rocket class.
-void EnterRecord(HostMemoryReader& reader, const void* record) {
+struct RecordArray {
+    const void* records;
+    std::uint16_t count;
+};
+
+// The table's record array, or false when the table is not found or cannot be read.
+bool FindRecordArray(RecordArray& array) {
+    const std::uint8_t* table = GetWeaponInfoTableAddress();
+    HostMemoryReader reader;
+    return table != nullptr && ReadHost(reader, HostOffset(table, TableArrayOffset), array.records) &&
+           ReadHost(reader, HostOffset(table, TableCountOffset), array.count) && array.records != nullptr;
+}
+
+// One record's entry, when it is readable, marked as indexed, and of the cannon or rocket class.
+bool ReadIndexedRecord(HostMemoryReader& reader, const void* record, WeaponInfoEntry& entry) {
     std::uint32_t indexed = 0;
     std::int32_t firstCode = 0;
     std::int32_t secondCode = 0;
-    std::uint32_t hash = 0;
     if (!ReadHost(reader, HostOffset(record, RecordIndexedOffset), indexed) || indexed == 0 ||
         !ReadHost(reader, HostOffset(record, RecordFirstCodeOffset), firstCode) ||
         !ReadHost(reader, HostOffset(record, RecordSecondCodeOffset), secondCode)) {
-        return;
+        return false;
     }
     const WeaponClass weaponClass = ClassOf(firstCode, secondCode);
-    if ((weaponClass.cannon || weaponClass.rocket) &&
-        ReadHost(reader, HostOffset(record, RecordHashOffset), hash)) {
-        WeaponInfoRegistry[hash] = weaponClass.cannon;
+    entry.isCannon = weaponClass.cannon;
+    return (weaponClass.cannon || weaponClass.rocket) &&
+           ReadHost(reader, HostOffset(record, RecordHashOffset), entry.weaponHash);
+}
+
+// Calls enter(entry) for every indexed record of the array, in array order.
+template <typename Enter>
+void ForEachIndexedRecord(const RecordArray& array, Enter enter) {
+    HostMemoryReader reader;
+    for (std::uint16_t i = 0; i < array.count; ++i) {
+        const void* record = nullptr;
+        WeaponInfoEntry entry{};
+        if (ReadHost(reader, HostOffset(array.records, std::int64_t{i} * 8), record) && record != nullptr &&
+            ReadIndexedRecord(reader, record, entry)) {
+            enter(entry);
+        }
     }
+}
+
+// Sorts by hash, entry order breaking ties, and keeps the last entry of each hash.
+std::size_t SortKeepingTheLaterOfEachHash(WeaponInfoEntry* entries, std::size_t count) {
+    std::sort(entries, entries + count, [](const WeaponInfoEntry& a, const WeaponInfoEntry& b) {
+        return a.weaponHash != b.weaponHash ? a.weaponHash < b.weaponHash : a.order < b.order;
+    });
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + 1 == count || entries[i + 1].weaponHash != entries[i].weaponHash) {
+            entries[kept++] = entries[i];
+        }
+    }
+    return kept;
 }
 
 } // namespace
 
 void FillWeaponInfoRegistry() {
-    const std::uint8_t* table = GetWeaponInfoTableAddress();
-    HostMemoryReader reader;
-    const void* records = nullptr;
-    std::uint16_t count = 0;
-    if (table == nullptr || !ReadHost(reader, HostOffset(table, TableArrayOffset), records) ||
-        !ReadHost(reader, HostOffset(table, TableCountOffset), count) || records == nullptr) {
+    RecordArray array{};
+    if (!FindRecordArray(array)) {
         return;
     }
-    for (std::uint16_t i = 0; i < count; ++i) {
-        const void* record = nullptr;
-        if (ReadHost(reader, HostOffset(records, std::int64_t{i} * 8), record) && record != nullptr) {
-            EnterRecord(reader, record);
-        }
+    std::size_t indexed = 0;
+    ForEachIndexedRecord(array, [&indexed](const WeaponInfoEntry&) { ++indexed; });
+    if (indexed == 0) {
+        return;
     }
+    const std::size_t capacity = WeaponInfoRegistry.count + indexed;
+    auto* const entries = new (std::nothrow) WeaponInfoEntry[capacity];
+    if (entries == nullptr) {
+        return;
+    }
+    std::size_t filled = 0;
+    const auto enter = [entries, capacity, &filled](const WeaponInfoEntry& entry) {
+        // The host may have changed its table since it was counted: never past the storage.
+        if (filled < capacity) {
+            entries[filled] = {entry.weaponHash, static_cast<std::uint32_t>(filled), entry.isCannon};
+            ++filled;
+        }
+    };
+    std::for_each(WeaponInfoRegistry.entries, WeaponInfoRegistry.entries + WeaponInfoRegistry.count, enter);
+    ForEachIndexedRecord(array, enter);
+    delete[] WeaponInfoRegistry.entries;
+    WeaponInfoRegistry.entries = entries;
+    WeaponInfoRegistry.count = SortKeepingTheLaterOfEachHash(entries, filled);
 }
 
 bool IsCannonWeapon(std::uint32_t weaponHash) {
-    const auto entry = WeaponInfoRegistry.find(weaponHash);
-    return entry != WeaponInfoRegistry.end() && entry->second;
+    const WeaponInfoEntry* const begin = WeaponInfoRegistry.entries;
+    const WeaponInfoEntry* const end = begin + WeaponInfoRegistry.count;
+    const WeaponInfoEntry* const entry =
+        std::lower_bound(begin, end, weaponHash,
+                         [](const WeaponInfoEntry& e, std::uint32_t hash) { return e.weaponHash < hash; });
+    return entry != end && entry->weaponHash == weaponHash && entry->isCannon;
 }
 
 bool IsWeaponInfoRegistryEmpty() {
-    return WeaponInfoRegistry.empty();
+    return WeaponInfoRegistry.count == 0;
+}
+
+void ClearWeaponInfoRegistry() {
+    delete[] WeaponInfoRegistry.entries;
+    WeaponInfoRegistry.entries = nullptr;
+    WeaponInfoRegistry.count = 0;
 }

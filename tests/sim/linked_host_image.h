@@ -9,12 +9,12 @@
 #include "sim_platform.h"
 #include "world.h"
 
-// Declares the linked image as the host's executable image (readable, not writable) and
+// Declares the linked image as the host's executable image (code: readable, not writable) and
 // attaches the world to its pool slot and weapon-info table. Call after SimPlatform::Reset and
 // WorldReset.
 inline void WorldAttachLinkedHostImage() {
     const auto size = static_cast<std::uint32_t>(HostImageEnd - HostImageBegin);
     SimPlatform::SetHostImage(HostImageBegin, size);
-    SimPlatform::AddRegion(HostImageBegin, size, true, false);
+    SimPlatform::AddCodeRegion(HostImageBegin, size);
     WorldAttachHostImage(&HostImageEntityPool, &HostImageWeaponInfoTable);
 }

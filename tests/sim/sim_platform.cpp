@@ -1,8 +1,9 @@
 #include "sim_platform.h"
 
-#include <algorithm>
-#include <cstring>
+#include <cstdio>
+#include <filesystem>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
@@ -14,12 +15,12 @@ struct DeclaredRegion {
     std::uintptr_t size;
     bool readable;
     bool writable;
+    bool executable;
 };
 
 struct SimPlatformState {
     std::string modulePath;
     void* lastModuleAsked = nullptr;
-    bool textValid = true;
     const void* imageBase = nullptr;
     std::uint32_t imageSize = 0;
     std::vector<DeclaredRegion> regions;
@@ -45,9 +46,6 @@ void SetModulePath(const std::string& path) {
 void* LastModuleAsked() {
     return State().lastModuleAsked;
 }
-void SetFileSystemTextValid(bool valid) {
-    State().textValid = valid;
-}
 
 void SetHostImage(const void* base, std::uint32_t size) {
     State().imageBase = base;
@@ -55,7 +53,11 @@ void SetHostImage(const void* base, std::uint32_t size) {
 }
 
 void AddRegion(const void* base, std::size_t size, bool readable, bool writable) {
-    State().regions.push_back({reinterpret_cast<std::uintptr_t>(base), size, readable, writable});
+    State().regions.push_back({reinterpret_cast<std::uintptr_t>(base), size, readable, writable, false});
+}
+
+void AddCodeRegion(const void* base, std::size_t size) {
+    State().regions.push_back({reinterpret_cast<std::uintptr_t>(base), size, true, false, true});
 }
 
 void ClearRegions() {
@@ -75,19 +77,20 @@ void AdvanceTickCount(std::uint64_t milliseconds) {
 
 namespace Platform {
 
-std::size_t ModuleFileName(void* module, char* buffer, std::size_t size) {
+std::string_view ModuleFileName(void* module) {
     State().lastModuleAsked = module;
-    if (size == 0) {
-        return 0;
-    }
-    const std::size_t length = std::min(State().modulePath.size(), size - 1);
-    std::memcpy(buffer, State().modulePath.data(), length);
-    buffer[length] = '\0';
-    return length;
+    return State().modulePath;
 }
 
-bool IsFileSystemText(const char* /*path*/) {
-    return State().textValid;
+// By the UTF-8 path, as the plugin's own platform opens it: on Windows through the wide file
+// functions, which take any name, elsewhere as the bytes the file system stores.
+std::FILE* OpenFile(const char* path, FileAccess access) {
+#ifdef _WIN32
+    const std::filesystem::path name(std::u8string_view(reinterpret_cast<const char8_t*>(path)));
+    return _wfopen(name.c_str(), access == FileAccess::Read ? L"rb" : L"wb");
+#else
+    return std::fopen(path, access == FileAccess::Read ? "rb" : "wb");
+#endif
 }
 
 ModuleRange HostModuleRange() {
@@ -131,6 +134,18 @@ bool QueryMemory(const void* address, MemoryRegion& region) {
     region.readable = holder != nullptr && holder->readable;
     region.writable = holder != nullptr && holder->writable;
     return true;
+}
+
+// The latest declaration holding the address decides, as for QueryMemory.
+bool IsExecutable(const void* address) {
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(address);
+    const std::vector<DeclaredRegion>& regions = State().regions;
+    for (auto it = regions.rbegin(); it != regions.rend(); ++it) {
+        if (at >= it->base && at - it->base < it->size) {
+            return it->executable;
+        }
+    }
+    return false;
 }
 
 std::uint64_t TickCount() {

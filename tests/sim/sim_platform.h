@@ -8,14 +8,14 @@
 
 namespace SimPlatform {
 
-// Back to the defaults: no module path, text always valid, empty image, no regions, tick 0.
+// Back to the defaults: no module path, empty image, no regions, tick 0.
 void Reset();
 
-// What ModuleFileName answers for any module (cut to the caller's buffer like the real one).
+// What ModuleFileName answers for any module, as UTF-8 (empty: the platform gives no path).
+// Files open by their UTF-8 paths as the system's own fopen opens them.
 void SetModulePath(const std::string& path);
 // The module handle of the last ModuleFileName call, to check which module was asked.
 void* LastModuleAsked();
-void SetFileSystemTextValid(bool valid);
 
 void SetHostImage(const void* base, std::uint32_t size);
 
@@ -23,6 +23,9 @@ void SetHostImage(const void* base, std::uint32_t size);
 // overlap. Memory that was never declared reads as unreadable (and the query says so).
 void AddRegion(const void* base, std::size_t size, bool readable, bool writable);
 void ClearRegions();
+// Declares host code: readable, not writable, and executable, which no other declared memory
+// is. Like AddRegion, a later declaration over it takes precedence.
+void AddCodeRegion(const void* base, std::size_t size);
 // How many QueryMemory calls the plugin made since the last Reset.
 std::size_t QueryCount();
 

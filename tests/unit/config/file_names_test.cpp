@@ -1,10 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "config/file_names.h"
 
 namespace {
+
+// ReplaceExtension into storage of its own: a FileNameText holds any path the system allows.
+std::string Replaced(std::string_view path, std::string_view extension) {
+    static FileNameText result;
+    ReplaceExtension(path, extension, result);
+    return result.text;
+}
 
 TEST(FileNames, ExtensionIsReplacedInTheLastElementOnly) {
     struct Case {
@@ -32,16 +40,17 @@ TEST(FileNames, ExtensionIsReplacedInTheLastElementOnly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        EXPECT_STREQ(ReplaceExtension(c.path, "ini").text, c.settingsPath);
-        EXPECT_STREQ(ReplaceExtension(LastElement(c.path), "log").text, c.logName);
+        EXPECT_EQ(Replaced(c.path, "ini"), c.settingsPath);
+        EXPECT_EQ(Replaced(LastElement(c.path), "log"), c.logName);
     }
 }
 
+// The longest module path the platform gives, cut by nothing: every byte a path of 32767
+// UTF-16 units can take as UTF-8.
 TEST(FileNames, LongestModulePathStillFitsAndALongerOneNamesNothing) {
-    const std::string longest(ModulePathCapacity - 1, 'a');
-    EXPECT_EQ(ReplaceExtension(longest, "ini").text, longest + ".ini");
-    const std::string tooLong(ModulePathCapacity, 'a');
-    EXPECT_STREQ(ReplaceExtension(tooLong, "ini").text, "");
+    const std::string longest(Platform::ModulePathCapacity - 1, 'a');
+    EXPECT_EQ(Replaced(longest, "ini"), longest + ".ini");
+    EXPECT_EQ(Replaced(longest + "\\HeliCrew", "ini"), "") << "empty, not the storage's earlier text";
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <string_view>
@@ -35,24 +35,29 @@ std::string ExpectedLog(const LoggedBinding (&bindings)[4]) {
     return log;
 }
 
+// Through the file streams of std::filesystem paths, which take any name on every platform.
 std::string ReadFile(const fs::path& path) {
-    std::string bytes;
-    std::FILE* file = std::fopen(path.string().c_str(), "rb");
-    if (file == nullptr) {
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    if (!file) {
         return "<missing>";
     }
-    for (int byte = std::fgetc(file); byte != EOF; byte = std::fgetc(file)) {
-        bytes += static_cast<char>(byte);
-    }
-    std::fclose(file);
+    std::string bytes(static_cast<std::size_t>(file.tellg()), '\0');
+    file.seekg(0);
+    file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return bytes;
 }
 
 void WriteFile(const fs::path& path, std::string_view bytes) {
-    std::FILE* file = std::fopen(path.string().c_str(), "wb");
-    ASSERT_NE(file, nullptr) << path;
-    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
-    std::fclose(file);
+    std::ofstream file(path, std::ios::binary);
+    ASSERT_TRUE(file) << path;
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(file) << path;
+}
+
+// A path as the platform reports the module's: UTF-8 text.
+std::string Utf8(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
 }
 
 std::size_t EntryCount(const fs::path& folder) {
@@ -79,7 +84,7 @@ class SettingsStart : public ::testing::Test {
         previousCwd = fs::current_path();
         fs::current_path(cwd);
         SimPlatform::Reset();
-        SimPlatform::SetModulePath((game / "HeliCrew.asi").string());
+        SimPlatform::SetModulePath(Utf8(game / "HeliCrew.asi"));
         KeyBindings = {};
         CloseLog();
     }
@@ -177,6 +182,26 @@ TEST_F(SettingsStart, FirstStartReadsAndLogsEachBinding) {
           {2, "INPUT_LOOK_UD"},
           {3, "INPUT_LOOK_UP_ONLY"},
           {4, "INPUT_LOOK_DOWN_ONLY"}}},
+        // A Ctrl-Z byte ends the text, as the Windows text mode ends a file there.
+        {"Ctrl-Z first: no text at all",
+         "\x1A"
+         "73 52 51 47",
+         {Zero, Zero, Zero, Zero}},
+        {"Ctrl-Z after the second integer",
+         "1 2 \x1A 3 4",
+         {{1, "INPUT_LOOK_LR"}, {2, "INPUT_LOOK_UD"}, Zero, Zero}},
+        {"Ctrl-Z right after a number's digits",
+         "7 8\x1A"
+         "9 10",
+         {{7, "INPUT_CINEMATIC_SLOWMO"}, {8, "INPUT_SCRIPTED_FLY_UD"}, Zero, Zero}},
+        {"Ctrl-Z after a sign", "5 -\x1A", {{5, "INPUT_LOOK_LEFT_ONLY"}, Zero, Zero, Zero}},
+        {"Ctrl-Z after the fourth integer",
+         "1 2 3 4\x1A"
+         "5",
+         {{1, "INPUT_LOOK_LR"},
+          {2, "INPUT_LOOK_UD"},
+          {3, "INPUT_LOOK_UP_ONLY"},
+          {4, "INPUT_LOOK_DOWN_ONLY"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -219,7 +244,7 @@ TEST_F(SettingsStart, SettingsComeFromTheModuleFolderAndTheLogGoesToTheCurrentOn
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.moduleName);
-        SimPlatform::SetModulePath((game / c.moduleName).string());
+        SimPlatform::SetModulePath(Utf8(game / c.moduleName));
         WriteFile(game / c.settingsName, "1 2 3 4");
         // A decoy in the current directory must not be read.
         WriteFile(cwd / c.settingsName, "9 9 9 9");
@@ -242,29 +267,53 @@ TEST_F(SettingsStart, AsksForThePathOfTheModuleItWasGiven) {
     EXPECT_EQ(SimPlatform::LastModuleAsked(), &moduleStandIn);
 }
 
+// The platform gives no path when it has none, or one it cut or cannot spell as UTF-8.
 TEST_F(SettingsStart, UnusableModulePathTouchesNoFileAndKeepsTheBindings) {
+    WriteSettings("1 2 3 4");
+    SimPlatform::SetModulePath("");
+    KeyBindings = {5, 6, 7, 8};
+    LoadSettings(nullptr);
+    EXPECT_EQ(CurrentBindings(), (BindingValues{5, 6, 7, 8}));
+    EXPECT_EQ(EntryCount(cwd), 0u);
+    EXPECT_EQ(EntryCount(game), 1u);
+}
+
+// Wherever the player put the game: folders named in other scripts, a module named in one
+// (its log is named after it), and a path far past the 260 characters of the narrow file
+// functions.
+TEST_F(SettingsStart, SettingsAreReadAndTheLogWrittenWhereverTheGameLies) {
     struct Case {
         const char* what;
-        bool emptyPath;
-        bool validText;
+        std::u8string folder; // inside the game folder
+        std::u8string module;
     };
+    const std::u8string step(60, u8'd');
     const Case cases[] = {
-        {"path is no file-system text", false, false},
-        {"platform gave no path", true, true},
+        {"a folder in Cyrillic", u8"Игры/Вертолёт", u8"HeliCrew.asi"},
+        {"a folder in Chinese", u8"游戏/直升机", u8"HeliCrew.asi"},
+        {"a module named in Cyrillic", u8"plain", u8"Экипаж.asi"},
+        {"a path of more than 300 characters",
+         step + u8"/" + step + u8"/" + step + u8"/" + step + u8"/" + step, u8"HeliCrew.asi"},
     };
+    const LoggedBinding expected[4] = {{73, "INPUT_VEH_DUCK"},
+                                       {52, "INPUT_CONTEXT_SECONDARY"},
+                                       {51, "INPUT_CONTEXT"},
+                                       {47, "INPUT_DETONATE"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        WriteSettings("1 2 3 4");
-        if (c.emptyPath) {
-            SimPlatform::SetModulePath("");
-        }
-        SimPlatform::SetFileSystemTextValid(c.validText);
-        KeyBindings = {5, 6, 7, 8};
+        const fs::path folder = game / fs::path(c.folder);
+        const fs::path module = folder / fs::path(c.module);
+        fs::create_directories(folder);
+        WriteFile(fs::path(module).replace_extension("ini"), "73 52 51 47");
+        SimPlatform::SetModulePath(Utf8(module));
         CloseLog();
+        KeyBindings = {};
         LoadSettings(nullptr);
-        EXPECT_EQ(CurrentBindings(), (BindingValues{5, 6, 7, 8}));
-        EXPECT_EQ(EntryCount(cwd), 0u);
-        EXPECT_EQ(EntryCount(game), 1u);
+        CloseLog();
+        EXPECT_EQ(CurrentBindings(), ValuesOf(expected));
+        const fs::path log = cwd / fs::path(c.module).replace_extension("log");
+        EXPECT_EQ(ReadFile(log), ExpectedLog(expected));
+        fs::remove(log);
     }
 }
 
@@ -293,6 +342,10 @@ TEST_F(SettingsStart, SecondStartRereadsTheBindingsAndKeepsTheFirstStartsLog) {
          "\xEF\xBB\xBF"
          "6 7 8 9",
          {0, 2, 3, 4}},
+        {"Ctrl-Z after the first integer",
+         "6\x1A"
+         "7 8 9",
+         {6, 2, 3, 4}},
     };
     const std::string firstLog = ExpectedLog(
         {{1, "INPUT_LOOK_LR"}, {2, "INPUT_LOOK_UD"}, {3, "INPUT_LOOK_UP_ONLY"}, {4, "INPUT_LOOK_DOWN_ONLY"}});

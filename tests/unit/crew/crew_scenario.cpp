@@ -75,7 +75,7 @@ void CrewScenario::ResetScene() {
     MessageState = MessageStateRecord{StartTick, 0};
     KeyBindings = TestBindings;
     ProbeCache = ProbeCacheState{};
-    WeaponInfoRegistry.clear();
+    ClearWeaponInfoRegistry();
     player = World.playerPed;
 }
 

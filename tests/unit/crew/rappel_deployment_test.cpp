@@ -7,6 +7,7 @@
 #include "crew/crew_state.h"
 #include "crew_scenario.h"
 #include "probes/weapon_info_registry.h"
+#include "registry_contents.h"
 
 namespace {
 
@@ -355,14 +356,14 @@ TEST_F(RappelDeployment, TheWeaponRegistryIsFilledOnlyWhileEmpty) {
         ResetScene();
         if (prefilled) {
             // A stand-in entry that a refill would overwrite with the host's own class.
-            WeaponInfoRegistry[WorldHash("heli_rockets")] = true;
+            SetRegistryContents({{WorldHash("heli_rockets"), true}});
         }
         const std::int32_t heli = HoverWithPlayer();
         WorldAddVehicleWeapon(heli, "heli_rockets");
         RequestRappel();
         ASSERT_EQ(ActiveHeli.weaponList.size(), 1u);
         EXPECT_EQ(ActiveHeli.weaponList[0].isCannon, prefilled);
-        EXPECT_EQ(WeaponInfoRegistry.size(), prefilled ? 1u : 4u) << "the table's four indexed weapons";
+        EXPECT_EQ(RegistryContents().size(), prefilled ? 1u : 4u) << "the table's four indexed weapons";
     }
 }
 

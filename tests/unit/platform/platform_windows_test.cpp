@@ -4,7 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string_view>
 
 #include "platform/platform.h"
 
@@ -13,6 +16,8 @@ __declspec(dllimport) void* __stdcall VirtualAlloc(void* address, std::size_t si
                                                    std::uint32_t protect);
 __declspec(dllimport) int __stdcall VirtualFree(void* address, std::size_t size, std::uint32_t type);
 __declspec(dllimport) void* __stdcall GetModuleHandleA(const char* moduleName);
+__declspec(dllimport) std::uint32_t
+    __stdcall GetModuleFileNameW(void* module, wchar_t* fileName, std::uint32_t size);
 }
 
 namespace {
@@ -22,22 +27,24 @@ constexpr std::uint32_t MemReserve = 0x2000;
 constexpr std::uint32_t MemRelease = 0x8000;
 constexpr std::size_t Page = 4096;
 
-TEST(PlatformWindows, MemoryQueriesTellReadableAndWritablePagesApart) {
+TEST(PlatformWindows, MemoryQueriesTellReadableWritableAndExecutablePagesApart) {
     struct Case {
         const char* name;
         std::uint32_t type;
         std::uint32_t protect;
         bool readable;
         bool writable;
+        bool executable;
     } const cases[] = {
-        {"read-write", MemCommit | MemReserve, 0x04, true, true},
-        {"read-only", MemCommit | MemReserve, 0x02, true, false},
-        {"no access", MemCommit | MemReserve, 0x01, false, false},
-        {"guard page", MemCommit | MemReserve, 0x04 | 0x100, false, false},
-        {"execute only", MemCommit | MemReserve, 0x10, false, false},
-        {"execute-read", MemCommit | MemReserve, 0x20, true, false},
-        {"execute-read-write", MemCommit | MemReserve, 0x40, true, true},
-        {"reserved, not committed", MemReserve, 0x01, false, false},
+        {"read-write", MemCommit | MemReserve, 0x04, true, true, false},
+        {"read-only", MemCommit | MemReserve, 0x02, true, false, false},
+        {"no access", MemCommit | MemReserve, 0x01, false, false, false},
+        {"guard page", MemCommit | MemReserve, 0x04 | 0x100, false, false, false},
+        {"execute only", MemCommit | MemReserve, 0x10, false, false, true},
+        {"execute-read", MemCommit | MemReserve, 0x20, true, false, true},
+        {"execute-read-write", MemCommit | MemReserve, 0x40, true, true, true},
+        {"execute-read guard page", MemCommit | MemReserve, 0x20 | 0x100, false, false, false},
+        {"reserved, not committed", MemReserve, 0x01, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -48,6 +55,7 @@ TEST(PlatformWindows, MemoryQueriesTellReadableAndWritablePagesApart) {
         ASSERT_TRUE(Platform::QueryMemory(inside, region));
         EXPECT_EQ(region.readable, c.readable);
         EXPECT_EQ(region.writable, c.writable);
+        EXPECT_EQ(Platform::IsExecutable(inside), c.executable);
         const auto at = reinterpret_cast<std::uintptr_t>(inside);
         EXPECT_LE(region.base, at);
         EXPECT_GT(region.base + region.size, at) << "the region holds the address asked about";
@@ -63,21 +71,56 @@ TEST(PlatformWindows, HostModuleRangeIsTheMainExecutablesImage) {
     EXPECT_TRUE(code >= base && code < base + range.size) << "this program's code lies inside the range";
 }
 
-TEST(PlatformWindows, ModuleFileNameIsCutToTheBufferAndAlwaysEnded) {
-    void* const module = GetModuleHandleA(nullptr);
-    char path[260];
-    const std::size_t length = Platform::ModuleFileName(module, path, sizeof path);
-    ASSERT_GT(length, 4u);
-    EXPECT_EQ(std::strlen(path), length);
-    EXPECT_STREQ(path + length - 4, ".exe");
-    EXPECT_TRUE(Platform::IsFileSystemText(path));
+TEST(PlatformWindows, CodeOfThisProgramIsExecutableAndItsDataIsNot) {
+    static const int data = 1;
+    EXPECT_TRUE(Platform::IsExecutable(reinterpret_cast<const void*>(&Platform::HostModuleRange)));
+    EXPECT_FALSE(Platform::IsExecutable(&data));
+    EXPECT_FALSE(Platform::IsExecutable(nullptr));
+}
 
-    char small[5];
-    std::memset(small, 'x', sizeof small);
-    EXPECT_EQ(Platform::ModuleFileName(module, small, sizeof small), 4u);
-    EXPECT_EQ(small[4], '\0');
-    EXPECT_EQ(std::strncmp(small, path, 4), 0);
-    EXPECT_EQ(Platform::ModuleFileName(module, small, 0), 0u);
+TEST(PlatformWindows, ModuleFileNameIsTheWholePathAsUtf8) {
+    wchar_t wide[1024] = {};
+    const std::uint32_t wideLength = GetModuleFileNameW(nullptr, wide, 1024);
+    ASSERT_GT(wideLength, 4u);
+    const std::string_view path = Platform::ModuleFileName(GetModuleHandleA(nullptr));
+    ASSERT_GT(path.size(), 4u);
+    EXPECT_EQ(path.substr(path.size() - 4), ".exe");
+    EXPECT_EQ(path.find('?'), std::string_view::npos);
+    EXPECT_EQ(path.data()[path.size()], '\0');
+    EXPECT_EQ(
+        std::filesystem::path(std::u8string_view(reinterpret_cast<const char8_t*>(path.data()), path.size())),
+        std::filesystem::path(wide));
+}
+
+// Written and read back through the seam, and found by the system under its wide name.
+TEST(PlatformWindows, FilesOpenByUtf8PathsInAnyScriptAndOfAnyLength) {
+    const std::filesystem::path root = std::filesystem::temp_directory_path() / "helicrew-platform-files";
+    const std::u8string step(70, u8'd');
+    const std::u8string folders[] = {u8"Вертолёт", u8"直升机",
+                                     step + u8"\\" + step + u8"\\" + step + u8"\\" + step};
+    for (const std::u8string& folder : folders) {
+        const std::filesystem::path directory = root / std::filesystem::path(folder);
+        std::filesystem::create_directories(directory);
+        const std::u8string file = (directory / u8"Экипаж.ini").u8string();
+        const char* utf8 = reinterpret_cast<const char*>(file.c_str());
+        SCOPED_TRACE(utf8);
+        EXPECT_GT(file.size(), folder.size());
+
+        std::FILE* written = Platform::OpenFile(utf8, Platform::FileAccess::Write);
+        ASSERT_NE(written, nullptr);
+        EXPECT_GE(std::fputs("73 52 51 47", written), 0);
+        std::fclose(written);
+        EXPECT_TRUE(std::filesystem::exists(directory / u8"Экипаж.ini"));
+
+        std::FILE* read = Platform::OpenFile(utf8, Platform::FileAccess::Read);
+        ASSERT_NE(read, nullptr);
+        char text[16] = {};
+        EXPECT_EQ(std::fread(text, 1, sizeof text - 1, read), 11u);
+        std::fclose(read);
+        EXPECT_STREQ(text, "73 52 51 47");
+    }
+    EXPECT_EQ(Platform::OpenFile("\xC3(", Platform::FileAccess::Read), nullptr) << "not UTF-8 text";
+    std::filesystem::remove_all(root);
 }
 
 TEST(PlatformWindows, TickCountCountsMillisecondsSinceStart) {

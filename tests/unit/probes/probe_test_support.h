@@ -35,7 +35,8 @@ struct HostArena {
 };
 
 // Every probe test starts from a freshly loaded module: empty cache and registry, the stand-in
-// host image as the host's executable, readable, and an arena that is readable and writable.
+// host image as the host's executable, readable code, and an arena that is readable and
+// writable.
 // Entity handles resolve through the image's own resolver routine to `entities`.
 class ProbeTest : public testing::Test {
   protected:
@@ -47,7 +48,7 @@ class ProbeTest : public testing::Test {
     void SetUp() override {
         SimPlatform::Reset();
         ProbeCache = {};
-        WeaponInfoRegistry.clear();
+        ClearWeaponInfoRegistry();
         savedPool = HostImageEntityPool;
         HostImageWeaponInfoTable = {};
         UseHostImage();
@@ -60,13 +61,13 @@ class ProbeTest : public testing::Test {
         HostImageWeaponInfoTable = {};
         SimPlatform::Reset();
         ProbeCache = {};
-        WeaponInfoRegistry.clear();
+        ClearWeaponInfoRegistry();
     }
 
     static void UseHostImage() {
         const auto size = static_cast<std::uint32_t>(HostImageEnd - HostImageBegin);
         SimPlatform::SetHostImage(HostImageBegin, size);
-        SimPlatform::AddRegion(HostImageBegin, size, true, false);
+        SimPlatform::AddCodeRegion(HostImageBegin, size);
     }
 
     // Handle i names the entity object at arena offset objectOffsets[i] (SIZE_MAX: none).

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "probe_test_support.h"
+#include "registry_contents.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ TEST_F(VehicleWeaponListTest, ClassesEachWeaponByTheRegistry) {
     SetSlot(2, 0xC); // not entered
     SetSlot(3, 0xA); // the same weapon again
     SetCount(4);
-    WeaponInfoRegistry = {{0xA, true}, {0xB, false}};
+    SetRegistryContents({{0xA, true}, {0xB, false}});
     const VehicleWeaponList list = BuildVehicleWeaponList(0);
     ASSERT_EQ(list.size(), 4u);
     const VehicleWeaponEntry expected[] = {

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "probe_test_support.h"
+#include "registry_contents.h"
 
 namespace {
 
@@ -68,7 +70,7 @@ TEST_F(WeaponInfoRegistryTest, EntersCannonsAndRocketsOfIndexedRecordsOnly) {
     for (std::size_t i = 0; i < std::size(ClassCases); ++i) {
         const ClassCase& c = ClassCases[i];
         const auto hash = 0x1000 + static_cast<std::uint32_t>(i);
-        EXPECT_EQ(WeaponInfoRegistry.count(hash), c.entered ? 1u : 0u)
+        EXPECT_EQ(RegistryContents().count(hash), c.entered ? 1u : 0u)
             << "codes " << c.firstCode << ", " << c.secondCode << ", indexed " << c.indexed;
         EXPECT_EQ(IsCannonWeapon(hash), c.isCannon)
             << "codes " << c.firstCode << ", " << c.secondCode << ", indexed " << c.indexed;
@@ -86,8 +88,7 @@ TEST_F(WeaponInfoRegistryTest, TheLaterRecordOfAHashDecides) {
     AddRecord(0xC, 5, 0, 0);
     AddRecord(0xC, 1, 1);
     FillWeaponInfoRegistry();
-    EXPECT_EQ(WeaponInfoRegistry,
-              (std::unordered_map<std::uint32_t, bool>{{0xA, false}, {0xB, true}, {0xC, true}}));
+    EXPECT_EQ(RegistryContents(), (std::map<std::uint32_t, bool>{{0xA, false}, {0xB, true}, {0xC, true}}));
 }
 
 TEST_F(WeaponInfoRegistryTest, SkipsNullAndUnreadableElementsAndGoesOnToTheEndOfTheCount) {
@@ -98,7 +99,7 @@ TEST_F(WeaponInfoRegistryTest, SkipsNullAndUnreadableElementsAndGoesOnToTheEndOf
     AddRecord(0xC, 5, 0);
     arena.Declare(RecordAt(2), 0x300, false, false);
     FillWeaponInfoRegistry();
-    EXPECT_EQ(WeaponInfoRegistry, (std::unordered_map<std::uint32_t, bool>{{0xA, true}, {0xC, false}}));
+    EXPECT_EQ(RegistryContents(), (std::map<std::uint32_t, bool>{{0xA, true}, {0xC, false}}));
 }
 
 // The count is 16 bits wide: what lies beyond it in the descriptor is not part of it.
@@ -109,7 +110,7 @@ TEST_F(WeaponInfoRegistryTest, ReadsTheCountAsSixteenBits) {
     const std::uint64_t countWord = 0x0000000100000002;
     std::memcpy(reinterpret_cast<std::uint8_t*>(&HostImageWeaponInfoTable) + 8, &countWord, sizeof countWord);
     FillWeaponInfoRegistry();
-    EXPECT_EQ(WeaponInfoRegistry.size(), 2u);
+    EXPECT_EQ(RegistryContents().size(), 2u);
 }
 
 TEST_F(WeaponInfoRegistryTest, LeavesTheRegistryAsItWasWhenTheTableGivesNothing) {
@@ -134,11 +135,11 @@ TEST_F(WeaponInfoRegistryTest, LeavesTheRegistryAsItWasWhenTheTableGivesNothing)
         TearDown();
         SetUp();
         recordCount = 0;
-        WeaponInfoRegistry[0x77] = true;
+        SetRegistryContents({{0x77, true}});
         AddRecord(0xA, 3, 0);
         c.spoil(*this);
         FillWeaponInfoRegistry();
-        EXPECT_EQ(WeaponInfoRegistry, (std::unordered_map<std::uint32_t, bool>{{0x77, true}})) << c.name;
+        EXPECT_EQ(RegistryContents(), (std::map<std::uint32_t, bool>{{0x77, true}})) << c.name;
         EXPECT_FALSE(IsWeaponInfoRegistryEmpty()) << c.name;
     }
 }

@@ -1,0 +1,33 @@
+// The tests' view of the plugin's weapon-info registry: its entries as a map, and a registry
+// set to given entries as if a table had filled it.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <new>
+
+#include "probes/weapon_info_registry.h"
+
+inline std::map<std::uint32_t, bool> RegistryContents() {
+    std::map<std::uint32_t, bool> contents;
+    for (std::size_t i = 0; i < WeaponInfoRegistry.count; ++i) {
+        contents[WeaponInfoRegistry.entries[i].weaponHash] = WeaponInfoRegistry.entries[i].isCannon;
+    }
+    return contents;
+}
+
+inline void SetRegistryContents(const std::map<std::uint32_t, bool>& contents) {
+    ClearWeaponInfoRegistry();
+    if (contents.empty()) {
+        return;
+    }
+    auto* const entries = new WeaponInfoEntry[contents.size()];
+    std::uint32_t order = 0;
+    for (const auto& [hash, isCannon] : contents) {
+        entries[order] = {hash, order, isCannon};
+        ++order;
+    }
+    WeaponInfoRegistry.entries = entries;
+    WeaponInfoRegistry.count = contents.size();
+}
