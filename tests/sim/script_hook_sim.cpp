@@ -8,6 +8,7 @@
 #include "sim_host.h"
 
 SimHostState SimHost;
+int SimHostCallDepth = 0;
 
 namespace {
 
@@ -120,6 +121,7 @@ void scriptUnregister(void* module) {
 }
 
 void scriptWait(std::uint32_t milliseconds) {
+    const SimHostCall hostCall;
     if (Pending().open) {
         ProtocolError("scriptWait inside an open host command");
     }
@@ -135,6 +137,7 @@ void scriptWait(std::uint32_t milliseconds) {
 }
 
 void nativeInit(std::uint64_t hash) {
+    const SimHostCall hostCall;
     if (Pending().open) {
         ProtocolError("nativeInit(" + Hex(hash) + ") while " + Hex(Pending().hash) + " is still open");
     }
@@ -145,6 +148,7 @@ void nativeInit(std::uint64_t hash) {
 }
 
 void nativePush64(std::uint64_t word) {
+    const SimHostCall hostCall;
     if (!Pending().open) {
         ProtocolError("nativePush64 without nativeInit");
         return;
@@ -153,6 +157,7 @@ void nativePush64(std::uint64_t word) {
 }
 
 std::uint64_t* nativeCall() {
+    const SimHostCall hostCall;
     UnlockResultArea();
     std::uint64_t* result = ResultArea();
     std::memset(result, 0, ResultWords * sizeof(std::uint64_t));

@@ -34,6 +34,17 @@ struct SimHostState {
 
 extern SimHostState SimHost;
 
+// How deep the simulated host is inside a call of the plugin's (the script hook's functions,
+// and the frames that scriptWait runs): what is allocated meanwhile is the host's, not the
+// plugin's (tests/sim/plugin_allocations.h).
+extern int SimHostCallDepth;
+struct SimHostCall {
+    SimHostCall() { ++SimHostCallDepth; }
+    ~SimHostCall() { --SimHostCallDepth; }
+    SimHostCall(const SimHostCall&) = delete;
+    SimHostCall& operator=(const SimHostCall&) = delete;
+};
+
 // Thrown natively by scriptWait when the test's frame budget is spent, to end ScriptMain.
 struct SimScriptStopped {};
 

@@ -54,6 +54,16 @@ void WriteFile(const fs::path& path, std::string_view bytes) {
     ASSERT_TRUE(file) << path;
 }
 
+// Removes a file or an empty folder by a path of any length: on Windows the library's own
+// calls stop at 260 characters, and the extended-length form of the path takes any length.
+void RemoveOne(const fs::path& path) {
+#ifdef _WIN32
+    fs::remove(fs::path(L"\\\\?\\" + fs::absolute(path).make_preferred().wstring()));
+#else
+    fs::remove(path);
+#endif
+}
+
 // A path as the platform reports the module's: UTF-8 text.
 std::string Utf8(const fs::path& path) {
     const std::u8string text = path.u8string();
@@ -314,6 +324,10 @@ TEST_F(SettingsStart, SettingsAreReadAndTheLogWrittenWhereverTheGameLies) {
         const fs::path log = cwd / fs::path(c.module).replace_extension("log");
         EXPECT_EQ(ReadFile(log), ExpectedLog(expected));
         fs::remove(log);
+        RemoveOne(fs::path(module).replace_extension("ini"));
+        for (fs::path inside = folder; inside != game; inside = inside.parent_path()) {
+            RemoveOne(inside);
+        }
     }
 }
 

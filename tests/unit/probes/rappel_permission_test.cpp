@@ -65,6 +65,12 @@ TEST_F(RappelPermissionTest, WritesNothingWhenAnyStepFails) {
                  HostImageBegin, static_cast<std::uint32_t>(HostImageRappelFlagPattern - HostImageBegin));
          },
          0},
+        {"resolver's bytes not in executable memory",
+         [](HostArena&) {
+             SimPlatform::AddRegion(HostImageBegin, static_cast<std::size_t>(HostImageEnd - HostImageBegin), true,
+                                    false);
+         },
+         0},
         {"handle resolves to no object", [](HostArena&) {}, 1},
         {"handle unknown to the host", [](HostArena&) {}, 7},
         {"null record pointer", [](HostArena& host) { host.Put64(Entity + 32, 0); }, 0},

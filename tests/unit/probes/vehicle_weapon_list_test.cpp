@@ -162,6 +162,12 @@ TEST_F(VehicleWeaponListTest, IsEmptyWhenTheWayToTheBlockFails) {
                  HostImageBegin, static_cast<std::uint32_t>(HostImageWeaponBlockPattern - HostImageBegin));
          },
          0},
+        {"resolver's bytes not in executable memory",
+         [](HostArena&) {
+             SimPlatform::AddRegion(HostImageBegin, static_cast<std::size_t>(HostImageEnd - HostImageBegin), true,
+                                    false);
+         },
+         0},
         {"handle resolves to no object", [](HostArena&) {}, 1},
         {"null block", [](HostArena& host) { host.Put64(Entity + HOST_WEAPON_BLOCK_OFFSET, 0); }, 0},
         {"entity object unreadable", [](HostArena& host) { host.Declare(Entity, 0x400, false, false); }, 0},

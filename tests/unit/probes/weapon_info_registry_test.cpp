@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "plugin_allocations.h"
 #include "probe_test_support.h"
 #include "registry_contents.h"
 
@@ -141,6 +142,42 @@ TEST_F(WeaponInfoRegistryTest, LeavesTheRegistryAsItWasWhenTheTableGivesNothing)
         FillWeaponInfoRegistry();
         EXPECT_EQ(RegistryContents(), (std::map<std::uint32_t, bool>{{0x77, true}})) << c.name;
         EXPECT_FALSE(IsWeaponInfoRegistryEmpty()) << c.name;
+    }
+}
+
+// What a second fill would do, though the plugin fills only while the registry is empty.
+TEST_F(WeaponInfoRegistryTest, AFillAddsToTheEntriesHeldAndOverwritesButRemovesNone) {
+    SetRegistryContents({{0x77, true}, {0xA, true}});
+    AddRecord(0xA, 5, 0);
+    AddRecord(0xB, 3, 0);
+    FillWeaponInfoRegistry();
+    EXPECT_EQ(RegistryContents(), (std::map<std::uint32_t, bool>{{0x77, true}, {0xA, false}, {0xB, true}}));
+}
+
+// The records are counted first, so the storage is asked for once; refused, it leaves the
+// registry as it was, and nothing is thrown.
+TEST_F(WeaponInfoRegistryTest, AsksForItsStorageOnceAndIsLeftAsItWasWhenRefused) {
+    for (std::size_t i = 0; i < std::size(ClassCases); ++i) {
+        AddRecord(0x1000 + static_cast<std::uint32_t>(i), ClassCases[i].firstCode, ClassCases[i].secondCode,
+                  ClassCases[i].indexed);
+    }
+    for (const bool prefilled : {false, true}) {
+        SCOPED_TRACE(prefilled ? "registry holding an entry" : "registry empty");
+        const std::map<std::uint32_t, bool> before =
+            prefilled ? std::map<std::uint32_t, bool>{{0x77, true}} : std::map<std::uint32_t, bool>{};
+        SetRegistryContents(before);
+        PluginAllocations::Reset();
+        PluginAllocations::SetRefusing(true);
+        PluginAllocations::StartCounting();
+        EXPECT_NO_THROW(FillWeaponInfoRegistry());
+        EXPECT_EQ(PluginAllocations::StopCounting(), 1u);
+        PluginAllocations::Reset();
+        EXPECT_EQ(RegistryContents(), before);
+
+        PluginAllocations::StartCounting();
+        FillWeaponInfoRegistry();
+        EXPECT_EQ(PluginAllocations::StopCounting(), 1u);
+        EXPECT_EQ(RegistryContents().size(), before.size() + 10) << "the ten indexed records of the table";
     }
 }
 
