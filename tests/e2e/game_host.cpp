@@ -23,15 +23,16 @@ void Lifecycle(bool /*narrate*/) {
 void Settings(bool /*narrate*/) {
     RunSettingsScenario();
 }
+void Paths(bool /*narrate*/) {
+    RunPathsScenario();
+}
 void Probes(bool /*narrate*/) {
     RunProbesScenario();
 }
 
 constexpr Scenario Scenarios[] = {
-    {"lifecycle", Lifecycle},
-    {"settings", Settings},
-    {"probes", Probes},
-    {"flight", RunFlightScenario},
+    {"lifecycle", Lifecycle}, {"settings", Settings},        {"paths", Paths},
+    {"probes", Probes},       {"flight", RunFlightScenario},
 };
 
 // A fault anywhere in the process, the plugin included, ends the run with a plain report
@@ -73,7 +74,7 @@ int main(int argc, char** argv) {
     SetUnhandledExceptionFilter(ReportCrash);
     const Scenario* scenario = argc > 1 ? FindScenario(argv[1]) : nullptr;
     if (scenario == nullptr) {
-        std::printf("usage: game_host.exe lifecycle|settings|probes|flight [--narrate]\n");
+        std::printf("usage: game_host.exe lifecycle|settings|paths|probes|flight [--narrate]\n");
         return 2;
     }
     const bool narrate = argc > 2 && std::strcmp(argv[2], "--narrate") == 0;

@@ -15,7 +15,9 @@ GameSession Game;
 
 namespace {
 
-constexpr std::uint32_t PathCapacity = 1024;
+// Any path the system allows.
+constexpr std::uint32_t PathCapacity = 32768;
+constexpr std::uint32_t Utf8CodePage = 65001;
 
 std::string FolderOf(const std::string& path) {
     const std::size_t slash = path.find_last_of("\\/");
@@ -24,9 +26,9 @@ std::string FolderOf(const std::string& path) {
 
 const std::string& GameFolder() {
     if (Game.gameFolder.empty()) {
-        char path[PathCapacity] = {};
-        GetModuleFileNameA(nullptr, path, PathCapacity);
-        Game.gameFolder = FolderOf(path);
+        std::wstring path(PathCapacity, L'\0');
+        path.resize(GetModuleFileNameW(nullptr, path.data(), PathCapacity));
+        Game.gameFolder = FolderOf(Utf8Path(path));
     }
     return Game.gameFolder;
 }
@@ -37,14 +39,30 @@ const ScriptHookFunctions SimulatedHost = {scriptRegister, scriptUnregister, scr
 
 } // namespace
 
+std::wstring WidePath(const std::string& path) {
+    std::wstring wide(path.size() + 1, L'\0');
+    const int units =
+        MultiByteToWideChar(Utf8CodePage, 0, path.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
+    wide.resize(units > 0 ? static_cast<std::size_t>(units - 1) : 0);
+    return wide;
+}
+
+std::string Utf8Path(const std::wstring& path) {
+    std::string text(3 * path.size() + 1, '\0');
+    const int bytes = WideCharToMultiByte(Utf8CodePage, 0, path.c_str(), -1, text.data(),
+                                          static_cast<int>(text.size()), nullptr, nullptr);
+    text.resize(bytes > 0 ? static_cast<std::size_t>(bytes - 1) : 0);
+    return text;
+}
+
 std::string GameFile(const char* name) {
     return GameFolder() + name;
 }
 
 std::string CurrentFolder() {
-    char path[PathCapacity] = {};
-    GetCurrentDirectoryA(PathCapacity, path);
-    std::string folder = path;
+    std::wstring path(PathCapacity, L'\0');
+    path.resize(GetCurrentDirectoryW(PathCapacity, path.data()));
+    std::string folder = Utf8Path(path);
     if (!folder.empty() && folder.back() != '\\') {
         folder += '\\';
     }
@@ -53,7 +71,7 @@ std::string CurrentFolder() {
 
 bool ConnectScriptHook() {
     const std::string path = GameFile("ScriptHookV.dll");
-    Game.scriptHook = LoadLibraryA(path.c_str());
+    Game.scriptHook = LoadLibraryW(WidePath(path).c_str());
     if (Game.scriptHook == nullptr) {
         std::printf("  FAIL  cannot load %s (error %u)\n", path.c_str(), GetLastError());
         return false;
@@ -71,8 +89,11 @@ bool ConnectScriptHook() {
 }
 
 bool LoadPlugin() {
-    const std::string path = GameFile("HeliCrew.asi");
-    Game.plugin = LoadLibraryA(path.c_str());
+    return LoadPluginFrom(GameFile("HeliCrew.asi"));
+}
+
+bool LoadPluginFrom(const std::string& path) {
+    Game.plugin = LoadLibraryW(WidePath(path).c_str());
     if (Game.plugin == nullptr) {
         std::printf("  FAIL  cannot load %s (error %u)\n", path.c_str(), GetLastError());
         return false;

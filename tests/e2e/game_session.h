@@ -1,13 +1,14 @@
 // The host executable's side of loading: the stand-in ScriptHookV.dll from the executable's
 // own folder, connected to the simulated host, and the real HeliCrew.asi from the game folder
-// by its full path, as a game loads its script plugins.
+// by its full path, as a game loads its script plugins. Paths are UTF-8 text here and go to
+// the system through its wide functions, so that a folder may have any name and length.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 struct GameSession {
-    std::string gameFolder; // the executable's folder, with its trailing backslash
+    std::string gameFolder; // the executable's folder, with its trailing backslash (UTF-8)
     void* scriptHook = nullptr;
     void* plugin = nullptr;
     const std::uint8_t* pluginBase = nullptr;
@@ -15,6 +16,10 @@ struct GameSession {
 };
 
 extern GameSession Game;
+
+// A UTF-8 path as the wide functions take it, and back.
+std::wstring WidePath(const std::string& path);
+std::string Utf8Path(const std::wstring& path);
 
 // The full path of a file in the game folder.
 std::string GameFile(const char* name);
@@ -26,9 +31,11 @@ std::string CurrentFolder();
 // export is missing.
 bool ConnectScriptHook();
 
-// LoadLibraryA of the game folder's HeliCrew.asi by full path: its DllMain registers the
+// LoadLibraryW of the game folder's HeliCrew.asi by full path: its DllMain registers the
 // script while this runs. Prints the reason and answers false when the load fails.
 bool LoadPlugin();
+// The same for a copy of the plugin anywhere, by its full path.
+bool LoadPluginFrom(const std::string& path);
 
 // FreeLibrary of the plugin: its DllMain unregisters the script, then its static objects go.
 // Answers what FreeLibrary answered; false when no plugin is loaded.

@@ -78,7 +78,7 @@ void RunLifecycleScenario() {
     void* const module = Game.plugin;
     CheckEqual(SimHost.registerCount, 1, "loading the plugin registered its script once");
     Check(SimHost.registeredModule == module,
-          "it registered with its own module handle, the one LoadLibraryA gave");
+          "it registered with its own module handle, the one LoadLibraryW gave");
     Check(IsInPluginImage(CodeAddress(SimHost.registeredEntry)),
           "the registered entry lies inside HeliCrew.asi");
     Check(SimHost.trace.empty(), "loading ran no host command and no wait",

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "e2e_checks.h"
+#include "game_session.h"
 #include "game_settings.h"
 
 namespace {
@@ -44,7 +45,7 @@ std::string BindingLine(const GameBinding& binding) {
 
 std::string ReadWholeFile(const std::string& path) {
     std::string text;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = _wfopen(WidePath(path).c_str(), L"rb");
     if (file == nullptr) {
         return text;
     }
@@ -58,7 +59,7 @@ std::string ReadWholeFile(const std::string& path) {
 }
 
 bool FileExists(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = _wfopen(WidePath(path).c_str(), L"rb");
     if (file != nullptr) {
         std::fclose(file);
     }

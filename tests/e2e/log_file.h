@@ -3,7 +3,7 @@
 
 #include <string>
 
-// The whole file, byte for byte; empty when it cannot be read.
+// The whole file, byte for byte; empty when it cannot be read. Paths are UTF-8.
 std::string ReadWholeFile(const std::string& path);
 bool FileExists(const std::string& path);
 

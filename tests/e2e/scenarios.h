@@ -6,6 +6,8 @@
 void RunLifecycleScenario();
 // The log in the current directory, from the settings file beside the plugin.
 void RunSettingsScenario();
+// The settings read and the log written from folders named in other scripts, or very long.
+void RunPathsScenario();
 // The memory probes inside this very executable's image.
 void RunProbesScenario();
 // A whole flight: three deployments (the last with the player riding as a passenger of a

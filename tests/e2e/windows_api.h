@@ -49,13 +49,29 @@ using WinProcedure = std::intptr_t(__stdcall*)();
 
 extern "C" {
 __declspec(dllimport) void* __stdcall LoadLibraryA(const char* fileName);
+__declspec(dllimport) void* __stdcall LoadLibraryW(const wchar_t* fileName);
 __declspec(dllimport) int __stdcall FreeLibrary(void* module);
 __declspec(dllimport) WinProcedure __stdcall GetProcAddress(void* module, const char* name);
 __declspec(dllimport) void* __stdcall GetModuleHandleA(const char* moduleName);
 __declspec(dllimport) std::uint32_t
     __stdcall GetModuleFileNameA(void* module, char* fileName, std::uint32_t size);
+__declspec(dllimport) std::uint32_t
+    __stdcall GetModuleFileNameW(void* module, wchar_t* fileName, std::uint32_t size);
 __declspec(dllimport) std::uint32_t __stdcall GetCurrentDirectoryA(std::uint32_t size, char* buffer);
+__declspec(dllimport) std::uint32_t __stdcall GetCurrentDirectoryW(std::uint32_t size, wchar_t* buffer);
+__declspec(dllimport) int __stdcall SetCurrentDirectoryW(const wchar_t* path);
 __declspec(dllimport) int __stdcall DeleteFileA(const char* fileName);
+__declspec(dllimport) int __stdcall DeleteFileW(const wchar_t* fileName);
+__declspec(dllimport) int __stdcall CreateDirectoryW(const wchar_t* path, void* security);
+__declspec(dllimport) int __stdcall RemoveDirectoryW(const wchar_t* path);
+__declspec(dllimport) int __stdcall CopyFileW(const wchar_t* from, const wchar_t* to, int failIfExists);
+__declspec(dllimport) int __stdcall MultiByteToWideChar(std::uint32_t codePage, std::uint32_t flags,
+                                                        const char* text, int length, wchar_t* wide,
+                                                        int wideLength);
+__declspec(dllimport) int __stdcall WideCharToMultiByte(std::uint32_t codePage, std::uint32_t flags,
+                                                        const wchar_t* wide, int wideLength, char* text,
+                                                        int length, const char* defaultChar,
+                                                        int* usedDefaultChar);
 __declspec(dllimport) std::uint32_t __stdcall GetLastError();
 __declspec(dllimport) void* __stdcall ConvertThreadToFiber(void* parameter);
 __declspec(dllimport) void* __stdcall CreateFiber(std::size_t stackSize, WinFiberRoutine routine,

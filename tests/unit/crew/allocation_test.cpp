@@ -63,7 +63,10 @@ TEST_F(TickAllocations, OnlyTheFirstArmedSetUpAsksForMemoryOnceForTheRegistry) {
         {"idle ticks on foot", [] {}, 200, 0},
         {"idle ticks in a hovering helicopter", [this] { HoverWithPlayer(); }, 200, 0},
         {"the first deployment, on an armed helicopter: the registry's storage",
-         [this] { ArmedHoverReleased({"heli_cannon", "heli_rockets"}); }, 0, 1},
+         [this] {
+             ArmedHoverReleased({"heli_cannon", "heli_rockets"});
+         },
+         0, 1},
         {"attack held for a second",
          [this] { WorldHoldControl(AttackControl, WorldTimeMs(), WorldTimeMs() + 1000); }, 1100, 0},
         {"weapon change", [this] { ReleaseNow(KeyBindings.weaponChangeControl); }, 0, 0},
@@ -71,7 +74,8 @@ TEST_F(TickAllocations, OnlyTheFirstArmedSetUpAsksForMemoryOnceForTheRegistry) {
         {"land", [this] { ReleaseNow(KeyBindings.landControl); }, World.landingDurationMs + 100, 0},
         {"a second deployment, on another armed helicopter, with the kept pilot and three passengers",
          [this] {
-             const std::int32_t heli = ArmedHoverReleased({"heli_rockets", "heli_homing_rockets", "heli_autocannon"});
+             const std::int32_t heli =
+                 ArmedHoverReleased({"heli_rockets", "heli_homing_rockets", "heli_autocannon"});
              for (const std::int32_t seat : {1, 2, 3}) {
                  AddPassenger(heli, seat);
              }

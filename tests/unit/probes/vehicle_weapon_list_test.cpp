@@ -164,8 +164,8 @@ TEST_F(VehicleWeaponListTest, IsEmptyWhenTheWayToTheBlockFails) {
          0},
         {"resolver's bytes not in executable memory",
          [](HostArena&) {
-             SimPlatform::AddRegion(HostImageBegin, static_cast<std::size_t>(HostImageEnd - HostImageBegin), true,
-                                    false);
+             SimPlatform::AddRegion(HostImageBegin, static_cast<std::size_t>(HostImageEnd - HostImageBegin),
+                                    true, false);
          },
          0},
         {"handle resolves to no object", [](HostArena&) {}, 1},
