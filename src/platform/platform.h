@@ -54,6 +54,13 @@ bool QueryMemory(const void* address, MemoryRegion& region);
 // about the address.
 bool IsExecutable(const void* address);
 
+// Memory for the plugin's own storage, from the C runtime's heap: null when the system gives
+// none. Nothing is thrown and nothing else is asked for on the way (the C++ allocation
+// functions throw, and under mingw even their non-throwing forms throw inside, which needs
+// memory of its own). Release takes what Allocate gave, or null.
+void* Allocate(std::size_t size);
+void Release(void* memory);
+
 // Milliseconds since the system started, as GetTickCount64 counts them.
 std::uint64_t TickCount();
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 #include "platform/platform.h"
@@ -176,6 +177,14 @@ bool IsExecutable(const void* address) {
     }
     return info.state == MemCommit && (info.protect & (PageNoAccess | PageGuard)) == 0 &&
            (info.protect & ExecutableProtections) != 0;
+}
+
+void* Allocate(std::size_t size) {
+    return std::malloc(size);
+}
+
+void Release(void* memory) {
+    std::free(memory);
 }
 
 std::uint64_t TickCount() {

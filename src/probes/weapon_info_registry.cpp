@@ -1,15 +1,15 @@
 #include "probes/weapon_info_registry.h"
 
 #include <algorithm>
-#include <new>
 
+#include "platform/platform.h"
 #include "probes/host_memory.h"
 #include "probes/probe_cache.h"
 
 WeaponInfoRegistryState WeaponInfoRegistry;
 
 WeaponInfoRegistryState::~WeaponInfoRegistryState() {
-    delete[] entries;
+    Platform::Release(entries);
 }
 
 namespace {
@@ -101,7 +101,8 @@ void FillWeaponInfoRegistry() {
         return;
     }
     const std::size_t capacity = WeaponInfoRegistry.count + indexed;
-    auto* const entries = new (std::nothrow) WeaponInfoEntry[capacity];
+    auto* const entries =
+        static_cast<WeaponInfoEntry*>(Platform::Allocate(capacity * sizeof(WeaponInfoEntry)));
     if (entries == nullptr) {
         return;
     }
@@ -115,7 +116,7 @@ void FillWeaponInfoRegistry() {
     };
     std::for_each(WeaponInfoRegistry.entries, WeaponInfoRegistry.entries + WeaponInfoRegistry.count, enter);
     ForEachIndexedRecord(array, enter);
-    delete[] WeaponInfoRegistry.entries;
+    Platform::Release(WeaponInfoRegistry.entries);
     WeaponInfoRegistry.entries = entries;
     WeaponInfoRegistry.count = SortKeepingTheLaterOfEachHash(entries, filled);
 }
@@ -134,7 +135,7 @@ bool IsWeaponInfoRegistryEmpty() {
 }
 
 void ClearWeaponInfoRegistry() {
-    delete[] WeaponInfoRegistry.entries;
+    Platform::Release(WeaponInfoRegistry.entries);
     WeaponInfoRegistry.entries = nullptr;
     WeaponInfoRegistry.count = 0;
 }

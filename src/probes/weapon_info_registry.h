@@ -22,9 +22,9 @@ struct WeaponInfoRegistryState {
 extern WeaponInfoRegistryState WeaponInfoRegistry;
 
 // Enters every indexed record of the host's table, after the entries already held; a later
-// record with the same hash wins. Counts the records first and asks for their storage once,
-// without throwing: when that memory is not given, the registry stays as it was (empty, in
-// the plugin's flow, so the next armed pilot set-up tries again). Leaves the registry
+// record with the same hash wins. Counts the records first and asks the platform for their
+// storage once: when that memory is not given, the registry stays as it was (empty, in the
+// plugin's flow, so the next armed pilot set-up tries again). Leaves the registry
 // unchanged when the table is not found or cannot be read; unreadable or null records are
 // skipped.
 void FillWeaponInfoRegistry();

@@ -29,10 +29,13 @@ void Paths(bool /*narrate*/) {
 void Probes(bool /*narrate*/) {
     RunProbesScenario();
 }
+void Allocations(bool /*narrate*/) {
+    RunAllocationsScenario();
+}
 
 constexpr Scenario Scenarios[] = {
-    {"lifecycle", Lifecycle}, {"settings", Settings},        {"paths", Paths},
-    {"probes", Probes},       {"flight", RunFlightScenario},
+    {"lifecycle", Lifecycle}, {"settings", Settings},       {"paths", Paths},
+    {"probes", Probes},       {"allocations", Allocations}, {"flight", RunFlightScenario},
 };
 
 // A fault anywhere in the process, the plugin included, ends the run with a plain report
@@ -74,7 +77,7 @@ int main(int argc, char** argv) {
     SetUnhandledExceptionFilter(ReportCrash);
     const Scenario* scenario = argc > 1 ? FindScenario(argv[1]) : nullptr;
     if (scenario == nullptr) {
-        std::printf("usage: game_host.exe lifecycle|settings|paths|probes|flight [--narrate]\n");
+        std::printf("usage: game_host.exe lifecycle|settings|paths|probes|allocations|flight [--narrate]\n");
         return 2;
     }
     const bool narrate = argc > 2 && std::strcmp(argv[2], "--narrate") == 0;

@@ -10,6 +10,8 @@ void RunSettingsScenario();
 void RunPathsScenario();
 // The memory probes inside this very executable's image.
 void RunProbesScenario();
+// The plugin's allocations counted through its heap imports, then refused.
+void RunAllocationsScenario();
 // A whole flight: three deployments (the last with the player riding as a passenger of a
 // helicopter that has its own pilot), the pilot commands, the prompts. narrate: also tell the
 // story of the flight, one line per event, for the demo.

@@ -2,11 +2,10 @@
 // set to given entries as if a table had filled it.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <map>
-#include <new>
 
+#include "platform/platform.h"
 #include "probes/weapon_info_registry.h"
 
 inline std::map<std::uint32_t, bool> RegistryContents() {
@@ -22,7 +21,8 @@ inline void SetRegistryContents(const std::map<std::uint32_t, bool>& contents) {
     if (contents.empty()) {
         return;
     }
-    auto* const entries = new WeaponInfoEntry[contents.size()];
+    auto* const entries =
+        static_cast<WeaponInfoEntry*>(Platform::Allocate(contents.size() * sizeof(WeaponInfoEntry)));
     std::uint32_t order = 0;
     for (const auto& [hash, isCannon] : contents) {
         entries[order] = {hash, order, isCannon};

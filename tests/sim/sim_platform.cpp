@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -146,6 +147,16 @@ bool IsExecutable(const void* address) {
         }
     }
     return false;
+}
+
+// Through the C++ allocation functions, so that the test programs' replacement of them
+// (plugin_allocations.h) counts and refuses these too.
+void* Allocate(std::size_t size) {
+    return ::operator new(size, std::nothrow);
+}
+
+void Release(void* memory) {
+    ::operator delete(memory);
 }
 
 std::uint64_t TickCount() {
