@@ -1,13 +1,15 @@
 // Fuzzing of the three readers of host memory over random object graphs. The graph lives in
-// pages of real memory, some of them PROT_NONE (declared unreadable, or not declared at all)
-// and some read-only: a read that the checks did not allow crashes, and so does a write.
+// pages of real memory, some of them without access (declared unreadable, or not declared at
+// all) and some read-only: a read that the checks did not allow crashes, and so does a write.
 //
 // Input: [page access: 8][rappel flag offset: 2][weapon block offset: 2][table: 3]
 // [pool objects: 4 x 3][handle: 1][words of the arena: 3 each ...]. A 3-byte word code is a
 // null, a pointer anywhere into the arena (any byte, page edges included), a small number,
 // or a large value. The words repeat over the whole arena, so that a short input still
 // gives every page a graph to follow.
+#ifndef _WIN32
 #include <sys/mman.h>
+#endif
 
 #include <cstddef>
 #include <cstdint>
@@ -15,12 +17,22 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz_target.h"
 #include "host_image.h"
 #include "probes/probe_cache.h"
 #include "probes/rappel_permission.h"
 #include "probes/vehicle_weapon_list.h"
 #include "probes/weapon_info_registry.h"
 #include "sim_platform.h"
+
+#ifdef _WIN32
+extern "C" {
+__declspec(dllimport) void* __stdcall VirtualAlloc(void* address, std::size_t size, std::uint32_t type,
+                                                   std::uint32_t protect);
+__declspec(dllimport) int __stdcall VirtualProtect(void* address, std::size_t size, std::uint32_t protect,
+                                                   std::uint32_t* oldProtect);
+}
+#endif
 
 namespace {
 
@@ -31,9 +43,30 @@ constexpr std::size_t PoolSize = 4;
 
 enum class Access { Undeclared, Unreadable, ReadOnly, ReadWrite };
 
+// Pages of the system's own, and their protection through its own calls; null when the
+// system gives none.
+std::uint8_t* MapArena() {
+#ifdef _WIN32
+    return static_cast<std::uint8_t*>(VirtualAlloc(nullptr, ArenaSize, 0x3000, 0x04)); // commit, read-write
+#else
+    void* pages = mmap(nullptr, ArenaSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return pages == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(pages);
+#endif
+}
+
+void Protect(std::uint8_t* base, std::size_t size, Access access) {
+#ifdef _WIN32
+    const std::uint32_t protections[] = {0x01, 0x01, 0x02, 0x04}; // no access twice, read-only, read-write
+    std::uint32_t old = 0;
+    VirtualProtect(base, size, protections[static_cast<int>(access)], &old);
+#else
+    const int protections[] = {PROT_NONE, PROT_NONE, PROT_READ, PROT_READ | PROT_WRITE};
+    mprotect(base, size, protections[static_cast<int>(access)]);
+#endif
+}
+
 std::uint8_t* Arena() {
-    static auto* const arena = static_cast<std::uint8_t*>(
-        mmap(nullptr, ArenaSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    static std::uint8_t* const arena = MapArena();
     return arena;
 }
 
@@ -66,17 +99,6 @@ std::uint64_t WordOf(std::uint32_t code) {
         return 0xFFFF000000000000 | code;
     default:
         return std::uint64_t{code} << 40;
-    }
-}
-
-int Protection(Access access) {
-    switch (access) {
-    case Access::ReadOnly:
-        return PROT_READ;
-    case Access::ReadWrite:
-        return PROT_READ | PROT_WRITE;
-    default:
-        return PROT_NONE;
     }
 }
 
@@ -123,10 +145,10 @@ void CheckList(const VehicleWeaponList& list) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     constexpr std::size_t Header = PageCount + 2 + 2 + 3 + 3 * PoolSize + 1;
-    if (size < Header || Arena() == MAP_FAILED) {
+    if (size < Header || Arena() == nullptr) {
         return 0;
     }
-    mprotect(Arena(), ArenaSize, PROT_READ | PROT_WRITE);
+    Protect(Arena(), ArenaSize, Access::ReadWrite);
     std::memset(Arena(), 0, ArenaSize);
     const std::size_t wordCount = (size - Header) / 3;
     for (std::size_t word = 0; wordCount > 0 && word < ArenaSize / 8; ++word) {
@@ -139,7 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t page = 0; page < PageCount; ++page) {
         access[page] = static_cast<Access>(data[page] & 3);
         std::uint8_t* base = Arena() + page * PageSize;
-        mprotect(base, PageSize, Protection(access[page]));
+        Protect(base, PageSize, access[page]);
         if (access[page] != Access::Undeclared) {
             SimPlatform::AddRegion(base, PageSize, access[page] != Access::Unreadable,
                                    access[page] == Access::ReadWrite);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz_target.h"
 #include "probes/byte_pattern.h"
 #include "probes/pattern_scanner.h"
 #include "reference_find.h"
