@@ -573,7 +573,8 @@ void DoesVehicleAllowRappel(Args args, Result result) {
 
 void GetVehicleMaxNumberOfPassengers(Args args, Result result) {
     const SimVehicle* vehicle = WorldFindVehicle(Int(args, 0));
-    ReturnInt(result, vehicle != nullptr ? vehicle->passengerSeats : 0);
+    ReturnInt(result,
+              vehicle == nullptr ? 0 : vehicle->reportedPassengerSeats.value_or(vehicle->passengerSeats));
 }
 
 void GetPedInVehicleSeat(Args args, Result result) {

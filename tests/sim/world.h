@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,9 @@ struct SimVehicle {
     float heightAboveGround = 0.0f;
     float speed = 0.0f;
     std::int32_t passengerSeats = 0;
+    // What GET_VEHICLE_MAX_NUMBER_OF_PASSENGERS answers instead of passengerSeats, when set: a
+    // host whose count is no count of the vehicle's seats (huge, negative).
+    std::optional<std::int32_t> reportedPassengerSeats;
     std::vector<std::int32_t> occupants; // index seat + 1: the driver first; 0 empty
     std::uint32_t doorsOpen = 0;         // bit d for door d
     std::vector<std::uint32_t> weapons;  // in slot order, as the weapon block holds them

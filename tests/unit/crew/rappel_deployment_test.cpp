@@ -415,4 +415,34 @@ TEST_F(RappelDeployment, OnASingleSeatHelicopterThePlayerIsNeverThePilot) {
     }
 }
 
+// The seat count is the host's answer. A huge one must not have the deployment ask about
+// billions of seats within one frame, and a negative one asks about none.
+TEST_F(RappelDeployment, AHugeOrNegativeSeatCountFromTheHostAsksAboutFewSeats) {
+    struct Case {
+        std::int32_t reported;
+        std::size_t seatsAsked; // seats 1 and up
+        bool deployed;
+    } const cases[] = {
+        {INT32_MAX, 63, true}, {1000, 63, true}, {64, 63, true}, {-1, 0, false}, {INT32_MIN, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reported);
+        ResetScene();
+        const std::int32_t heli = HoverWithPlayer();
+        const std::int32_t first = AddPassenger(heli, 1);
+        const std::int32_t second = AddPassenger(heli, 2);
+        WorldFindVehicle(heli)->reportedPassengerSeats = c.reported;
+        RequestRappel();
+
+        const std::vector<TraceEntry> seatQuestions = TraceOf("GET_PED_IN_VEHICLE_SEAT");
+        const auto seatsAsked = static_cast<std::size_t>(
+            std::count_if(seatQuestions.begin(), seatQuestions.end(),
+                          [](const TraceEntry& entry) { return TraceInt(entry, 1) >= 1; }));
+        EXPECT_EQ(seatsAsked, c.seatsAsked);
+        EXPECT_EQ(ActiveHeli.helicopter, c.deployed ? heli : 0);
+        EXPECT_EQ(WorldFindPed(first)->rappelCount, c.deployed ? 1 : 0);
+        EXPECT_EQ(WorldFindPed(second)->rappelCount, c.deployed ? 1 : 0);
+        EXPECT_EQ(WorldPlayer().rappelCount, c.deployed ? 1 : 0);
+    }
+}
+
 } // namespace
