@@ -136,8 +136,8 @@ void RefuseTheAllocations() {
     RunFrames(30);
     Check(Deploy(Scene.gunship), "with every allocation refused, the first deployment still ran to its end");
     PluginHeap.refusing = false;
-    Check(PluginHeap.refused >= 1, "the registry's allocation was refused",
-          std::to_string(PluginHeap.refused) + " refused");
+    CheckEqual(static_cast<std::int64_t>(PluginHeap.refused), 1,
+               "one allocation was refused, the registry's: the start and the deployment asked for no other");
     CheckEqual(PilotFiringPattern(), RocketFiringPattern,
                "without the registry the pilot's cannon counts as a rocket weapon");
     Check(CommandAndLand(), "the pilot commands go on and the gunship lands");
