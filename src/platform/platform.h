@@ -64,14 +64,63 @@ void Release(void* memory);
 // Milliseconds since the system started, as GetTickCount64 counts them.
 std::uint64_t TickCount();
 
+// Fault-proof access to host memory. The memory map can change between asking it and reading:
+// another host thread may make a page unreadable, or free it, at any moment. The fault guard
+// turns a fault inside a guarded routine, on the thread that runs it, into a failed routine;
+// every other fault and exception goes on to the host's own handlers untouched.
+//
+// Installs the guard for the process (once; a second call changes nothing). The script installs
+// it when it starts.
+void InstallFaultGuard();
+// Removes it (nothing when none is installed). The plugin removes it when it is unloaded, before
+// its code goes away.
+void RemoveFaultGuard();
+
+// Runs routine(context) under the guard. True when the routine returned. False when an access
+// to memory faulted inside it, on this thread: the routine ends at the fault, nothing of it is
+// unwound (it must hold nothing that needs releasing), and faultAddress holds the address that
+// could not be accessed (0 when the platform did not say). Guarded routines may nest; one thread
+// at a time runs them (the script's). Without an installed guard the routine runs unguarded.
+bool RunGuarded(void (*routine)(void*), void* context, std::uintptr_t& faultAddress);
+
+// Copies size bytes under the guard. False when a byte could not be read or written; the bytes
+// before it may then have been copied.
+inline bool GuardedCopy(void* destination, const void* source, std::size_t size) {
+    struct Copy {
+        void* destination;
+        const void* source;
+        std::size_t size;
+    } copy{destination, source, size};
+    std::uintptr_t faultAddress = 0;
+    return RunGuarded(
+        [](void* context) {
+            const Copy& c = *static_cast<const Copy*>(context);
+            std::memcpy(c.destination, c.source, c.size);
+        },
+        &copy, faultAddress);
+}
+
 // Calls the host routine that turns a script handle into the address of the entity's object.
 // The routine follows the Windows x64 calling convention, here and in native tests alike.
-// Called only through ResolveEntityAddress (probes), which first makes sure it can run.
+// Called only through ResolveEntityAddress (probes), which first makes sure it can run. The
+// call is guarded: a routine whose page another thread made unreadable since, or that reads
+// memory that faults, resolves to null (no object) instead of ending the game.
 inline void* CallEntityAddressResolver(const void* routine, std::int32_t handle) {
     using Resolver = void*(__attribute__((ms_abi))*)(std::int32_t);
-    Resolver resolve;
-    std::memcpy(&resolve, &routine, sizeof resolve);
-    return resolve(handle);
+    struct Call {
+        Resolver resolve;
+        std::int32_t handle;
+        void* result;
+    } call{nullptr, handle, nullptr};
+    std::memcpy(&call.resolve, &routine, sizeof call.resolve);
+    std::uintptr_t faultAddress = 0;
+    const bool returned = RunGuarded(
+        [](void* context) {
+            Call& c = *static_cast<Call*>(context);
+            c.result = c.resolve(c.handle);
+        },
+        &call, faultAddress);
+    return returned ? call.result : nullptr;
 }
 
 } // namespace Platform

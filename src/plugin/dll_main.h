@@ -1,4 +1,5 @@
-// The DLL entry point: registers the script on load and unregisters it on unload.
+// The DLL entry point: registers the script on load; unregisters it and removes the fault guard
+// on unload.
 #pragma once
 
 #include <cstdint>

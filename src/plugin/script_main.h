@@ -4,5 +4,6 @@
 // The plugin's own module handle, as the DLL entry received it.
 extern void* PluginModule;
 
-// Reads the settings once, then runs OnTick and scriptWait(0) for ever.
+// Installs the fault guard for host memory reads, reads the settings once, then runs OnTick
+// and scriptWait(0) for ever.
 void ScriptMain();

@@ -1,6 +1,7 @@
 // Reads and writes through host pointers, each checked first against the platform's memory
-// map: a pointer into memory that is not committed and readable (or writable) fails like a
-// null pointer, instead of faulting inside the host process.
+// map and then made under the platform's fault guard: a pointer into memory that is not
+// committed and readable (or writable), or that stops being so before the access, fails like
+// a null pointer, instead of faulting inside the host process.
 #pragma once
 
 #include <cstddef>
@@ -24,23 +25,35 @@ struct HostMemoryReader {
 bool IsHostReadable(HostMemoryReader& reader, const void* address, std::size_t size);
 bool IsHostWritable(HostMemoryReader& reader, const void* address, std::size_t size);
 
-// Copies a value out of host memory; false (and value untouched) when it cannot be read.
+// Copies a value out of host memory; false (and value untouched) when it cannot be read. The
+// copy itself is guarded: a page made unreadable between the check and the read fails the read
+// instead of faulting, and the reader forgets the region it held.
 template <typename T>
 bool ReadHost(HostMemoryReader& reader, const void* address, T& value) {
     if (address == nullptr || !IsHostReadable(reader, address, sizeof(T))) {
         return false;
     }
-    std::memcpy(&value, address, sizeof(T));
+    T copy;
+    if (!Platform::GuardedCopy(&copy, address, sizeof(T))) {
+        reader.haveRegion = false;
+        return false;
+    }
+    value = copy;
     return true;
 }
 
-// Copies a value into host memory; false (and nothing written) when it cannot be written.
+// Copies a value into host memory; false (and nothing written) when it cannot be written. The
+// write is guarded like a read; only a value that straddles two pages, of which the second
+// stopped being writable between the check and the write, can be written in part.
 template <typename T>
 bool WriteHost(HostMemoryReader& reader, const void* address, const T& value) {
     if (address == nullptr || !IsHostWritable(reader, address, sizeof(T))) {
         return false;
     }
-    std::memcpy(const_cast<void*>(address), &value, sizeof(T));
+    if (!Platform::GuardedCopy(const_cast<void*>(address), &value, sizeof(T))) {
+        reader.haveRegion = false;
+        return false;
+    }
     return true;
 }
 

@@ -29,6 +29,10 @@ void AddCodeRegion(const void* base, std::size_t size);
 // How many QueryMemory calls the plugin made since the last Reset.
 std::size_t QueryCount();
 
+// Whether the plugin's fault guard is installed (sim_fault_guard.cpp): a SIGSEGV handler that
+// turns a fault inside a guarded read into a failed read.
+bool IsFaultGuardInstalled();
+
 void SetTickCount(std::uint64_t milliseconds);
 void AdvanceTickCount(std::uint64_t milliseconds);
 
