@@ -14,6 +14,9 @@ struct ProbeCacheState {
 
 extern ProbeCacheState ProbeCache;
 
+// Each accessor that finds its result still open searches, in one pass over the image, for
+// every pattern whose result is still open (the same answers as one search each).
+//
 // The resolver routine, or null. Searched on the first call only, whatever the outcome.
 const void* GetResolver();
 // The rappel flag displacement (signed, read from the match), searched at every call while it
