@@ -193,17 +193,41 @@ __m128i Load16(const std::uint8_t* p) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 
-// Byte j is zero where both anchors of some pattern match for the start at p + j: each
-// pattern's anchor bytes XOR-ed with what it expects, OR-ed, and the patterns combined by their
-// minimum.
+// The broadcast anchor bytes of up to four patterns, as named values rather than an array, so
+// that the compiler keeps every one in a register.
+struct Anchors16 {
+    __m128i first0, second0, first1, second1, first2, second2, first3, second3;
+};
+
+Anchors16 Broadcast16(const PassPlan& pass, const Anchors& at) {
+    const auto byte = [&](std::size_t i, std::size_t position) {
+        return i < pass.count ? _mm_set1_epi8(static_cast<char>(pass.plans[i].pattern->bytes[position]))
+                              : _mm_setzero_si128();
+    };
+    return {byte(0, at.first[0]), byte(0, at.second[0]), byte(1, at.first[1]), byte(1, at.second[1]),
+            byte(2, at.first[2]), byte(2, at.second[2]), byte(3, at.first[3]), byte(3, at.second[3])};
+}
+
+// Zero bytes where both anchors of one pattern match: the anchor bytes XOR-ed with what they
+// should be, OR-ed.
+inline __m128i PairMisses16(const std::uint8_t* p, std::size_t first, std::size_t second, __m128i firstByte,
+                            __m128i secondByte) {
+    return _mm_or_si128(_mm_xor_si128(Load16(p + first), firstByte), _mm_xor_si128(Load16(p + second), secondByte));
+}
+
+// Byte j is zero where both anchors of some pattern match for the start at p + j: the
+// patterns' misses combined by their minimum.
 template <std::size_t N>
-inline __m128i Misses16(const std::uint8_t* p, const Anchors& at, const __m128i (&first)[N],
-                        const __m128i (&second)[N]) {
-    __m128i misses = _mm_or_si128(_mm_xor_si128(Load16(p + at.first[0]), first[0]),
-                                  _mm_xor_si128(Load16(p + at.second[0]), second[0]));
-    for (std::size_t i = 1; i < N; ++i) {
-        misses = _mm_min_epu8(misses, _mm_or_si128(_mm_xor_si128(Load16(p + at.first[i]), first[i]),
-                                                   _mm_xor_si128(Load16(p + at.second[i]), second[i])));
+inline __m128i Misses16(const std::uint8_t* p, const Anchors& at, const Anchors16& v) {
+    __m128i misses = PairMisses16(p, at.first[0], at.second[0], v.first0, v.second0);
+    if constexpr (N > 1) {
+        misses = _mm_min_epu8(misses, PairMisses16(p, at.first[1], at.second[1], v.first1, v.second1));
+    }
+    if constexpr (N > 2) {
+        misses = _mm_min_epu8(misses, PairMisses16(p, at.first[2], at.second[2], v.first2, v.second2));
+    }
+    if constexpr (N > 3) {
+        misses = _mm_min_epu8(misses, PairMisses16(p, at.first[3], at.second[3], v.first3, v.second3));
     }
     return misses;
 }
@@ -221,21 +245,16 @@ struct LoopEnd {
 template <std::size_t N, Prefetch Mode>
 LoopEnd ScanSse2(const std::uint8_t* from, const std::uint8_t* end, const PassPlan& pass) {
     const Anchors at = AnchorsOf(pass);
-    __m128i first[N];
-    __m128i second[N];
-    for (std::size_t i = 0; i < N; ++i) {
-        first[i] = _mm_set1_epi8(static_cast<char>(pass.plans[i].pattern->bytes[at.first[i]]));
-        second[i] = _mm_set1_epi8(static_cast<char>(pass.plans[i].pattern->bytes[at.second[i]]));
-    }
+    const Anchors16 v = Broadcast16(pass, at);
     const std::uint8_t* p = from;
     // A step tests the starts [p, p + 64) and runs only while every pattern fits at all of
     // them, so that no load reaches past the end of the span.
     while (Remaining(p, end) >= 64 + pass.longest - 1) {
         PrefetchAhead<Mode, 64>(p);
-        const __m128i m0 = Misses16<N>(p, at, first, second);
-        const __m128i m1 = Misses16<N>(p + 16, at, first, second);
-        const __m128i m2 = Misses16<N>(p + 32, at, first, second);
-        const __m128i m3 = Misses16<N>(p + 48, at, first, second);
+        const __m128i m0 = Misses16<N>(p, at, v);
+        const __m128i m1 = Misses16<N>(p + 16, at, v);
+        const __m128i m2 = Misses16<N>(p + 32, at, v);
+        const __m128i m3 = Misses16<N>(p + 48, at, v);
         const __m128i all = _mm_min_epu8(_mm_min_epu8(m0, m1), _mm_min_epu8(m2, m3));
         if (ZeroBits(all) != 0) {
             const std::uint64_t flagged = ZeroBits(m0) | ZeroBits(m1) << 16 | ZeroBits(m2) << 32 | ZeroBits(m3) << 48;
@@ -246,7 +265,7 @@ LoopEnd ScanSse2(const std::uint8_t* from, const std::uint8_t* end, const PassPl
         p += 64;
     }
     while (Remaining(p, end) >= 16 + pass.longest - 1) {
-        const std::uint64_t flagged = ZeroBits(Misses16<N>(p, at, first, second));
+        const std::uint64_t flagged = ZeroBits(Misses16<N>(p, at, v));
         if (const Hit hit = FirstMatchInBlock(p, flagged, end, pass); hit.at != nullptr) {
             return {hit, p};
         }
@@ -255,25 +274,50 @@ LoopEnd ScanSse2(const std::uint8_t* from, const std::uint8_t* end, const PassPl
     return {{nullptr, 0}, p};
 }
 
-// The AVX2 loop's per-vector step, inlined into it: mingw's compiler cannot align 32-byte stack
-// slots on Windows, so no 256-bit value may be passed, returned or spilled across a call.
+// The AVX2 loop's helpers, always inlined into it: mingw's compiler cannot align 32-byte stack
+// slots on Windows, so no 256-bit value may be passed, returned or spilled across a call, nor
+// kept in an array.
+[[gnu::always_inline, gnu::target("avx2")]] inline __m256i Load32(const std::uint8_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+[[gnu::always_inline, gnu::target("avx2")]] inline __m256i PairMisses32(const std::uint8_t* p, std::size_t first,
+                                                                       std::size_t second, __m256i firstByte,
+                                                                       __m256i secondByte) {
+    return _mm256_or_si256(_mm256_xor_si256(Load32(p + first), firstByte),
+                           _mm256_xor_si256(Load32(p + second), secondByte));
+}
+
+// The broadcast anchor bytes of up to four patterns, named like Anchors16; a local of the AVX2
+// loop only, taken apart into registers once the helpers are inlined.
+struct Anchors32 {
+    __m256i first0, second0, first1, second1, first2, second2, first3, second3;
+};
+
 template <std::size_t N>
 [[gnu::always_inline, gnu::target("avx2")]] inline __m256i Misses32(const std::uint8_t* p, const Anchors& at,
-                                                                   const __m256i (&first)[N],
-                                                                   const __m256i (&second)[N]) {
-    const auto load = [](const std::uint8_t* q) { return reinterpret_cast<const __m256i*>(q); };
-    __m256i misses = _mm256_or_si256(_mm256_xor_si256(_mm256_loadu_si256(load(p + at.first[0])), first[0]),
-                                     _mm256_xor_si256(_mm256_loadu_si256(load(p + at.second[0])), second[0]));
-    for (std::size_t i = 1; i < N; ++i) {
-        misses = _mm256_min_epu8(
-            misses, _mm256_or_si256(_mm256_xor_si256(_mm256_loadu_si256(load(p + at.first[i])), first[i]),
-                                    _mm256_xor_si256(_mm256_loadu_si256(load(p + at.second[i])), second[i])));
+                                                                   const Anchors32& v) {
+    __m256i misses = PairMisses32(p, at.first[0], at.second[0], v.first0, v.second0);
+    if constexpr (N > 1) {
+        misses = _mm256_min_epu8(misses, PairMisses32(p, at.first[1], at.second[1], v.first1, v.second1));
+    }
+    if constexpr (N > 2) {
+        misses = _mm256_min_epu8(misses, PairMisses32(p, at.first[2], at.second[2], v.first2, v.second2));
+    }
+    if constexpr (N > 3) {
+        misses = _mm256_min_epu8(misses, PairMisses32(p, at.first[3], at.second[3], v.first3, v.second3));
     }
     return misses;
 }
 
 [[gnu::always_inline, gnu::target("avx2")]] inline std::uint64_t ZeroBits32(__m256i misses) {
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(misses, _mm256_setzero_si256())));
+}
+
+[[gnu::always_inline, gnu::target("avx2")]] inline __m256i Broadcast32(const PassPlan& pass, std::size_t i,
+                                                                      std::size_t position) {
+    return i < pass.count ? _mm256_set1_epi8(static_cast<char>(pass.plans[i].pattern->bytes[position]))
+                          : _mm256_setzero_si256();
 }
 
 // The same loop as ScanSse2 with 32-byte vectors, 128 starts per step. It returns to its caller
@@ -283,25 +327,21 @@ template <std::size_t N>
 template <std::size_t N, Prefetch Mode>
 [[gnu::target("avx2")]] LoopEnd ScanAvx2(const std::uint8_t* from, const std::uint8_t* end, const PassPlan& pass) {
     const Anchors at = AnchorsOf(pass);
-    __m256i first[N];
-    __m256i second[N];
-    for (std::size_t i = 0; i < N; ++i) {
-        first[i] = _mm256_set1_epi8(static_cast<char>(pass.plans[i].pattern->bytes[at.first[i]]));
-        second[i] = _mm256_set1_epi8(static_cast<char>(pass.plans[i].pattern->bytes[at.second[i]]));
-    }
+    const Anchors32 v{Broadcast32(pass, 0, at.first[0]), Broadcast32(pass, 0, at.second[0]),
+                      Broadcast32(pass, 1, at.first[1]), Broadcast32(pass, 1, at.second[1]),
+                      Broadcast32(pass, 2, at.first[2]), Broadcast32(pass, 2, at.second[2]),
+                      Broadcast32(pass, 3, at.first[3]), Broadcast32(pass, 3, at.second[3])};
     const std::uint8_t* p = from;
     LoopEnd result{{nullptr, 0}, nullptr};
     while (Remaining(p, end) >= 128 + pass.longest - 1) {
         PrefetchAhead<Mode, 128>(p);
-        const __m256i all = _mm256_min_epu8(
-            _mm256_min_epu8(Misses32<N>(p, at, first, second), Misses32<N>(p + 32, at, first, second)),
-            _mm256_min_epu8(Misses32<N>(p + 64, at, first, second), Misses32<N>(p + 96, at, first, second)));
+        const __m256i all = _mm256_min_epu8(_mm256_min_epu8(Misses32<N>(p, at, v), Misses32<N>(p + 32, at, v)),
+                                            _mm256_min_epu8(Misses32<N>(p + 64, at, v), Misses32<N>(p + 96, at, v)));
         if (ZeroBits32(all) != 0) {
             // Rare: the four vectors again, one at a time, to verify the flagged starts.
-            const std::uint64_t low = ZeroBits32(Misses32<N>(p, at, first, second)) |
-                                      ZeroBits32(Misses32<N>(p + 32, at, first, second)) << 32;
-            const std::uint64_t high = ZeroBits32(Misses32<N>(p + 64, at, first, second)) |
-                                       ZeroBits32(Misses32<N>(p + 96, at, first, second)) << 32;
+            const std::uint64_t low = ZeroBits32(Misses32<N>(p, at, v)) | ZeroBits32(Misses32<N>(p + 32, at, v)) << 32;
+            const std::uint64_t high =
+                ZeroBits32(Misses32<N>(p + 64, at, v)) | ZeroBits32(Misses32<N>(p + 96, at, v)) << 32;
             result.hit = FirstMatchInBlock(p, low, end, pass);
             if (result.hit.at == nullptr) {
                 result.hit = FirstMatchInBlock(p + 64, high, end, pass);
