@@ -26,6 +26,7 @@ struct SimPlatformState {
     std::uint32_t imageSize = 0;
     std::vector<DeclaredRegion> regions;
     std::size_t queryCount = 0;
+    std::size_t moduleRangeCount = 0;
     std::uint64_t tickCount = 0;
 };
 
@@ -67,6 +68,9 @@ void ClearRegions() {
 std::size_t QueryCount() {
     return State().queryCount;
 }
+std::size_t ModuleRangeCount() {
+    return State().moduleRangeCount;
+}
 void SetTickCount(std::uint64_t milliseconds) {
     State().tickCount = milliseconds;
 }
@@ -95,6 +99,7 @@ std::FILE* OpenFile(const char* path, FileAccess access) {
 }
 
 ModuleRange HostModuleRange() {
+    ++State().moduleRangeCount;
     return ModuleRange{static_cast<const std::uint8_t*>(State().imageBase), State().imageSize};
 }
 

@@ -28,6 +28,8 @@ void ClearRegions();
 void AddCodeRegion(const void* base, std::size_t size);
 // How many QueryMemory calls the plugin made since the last Reset.
 std::size_t QueryCount();
+// How many HostModuleRange calls since the last Reset: one per pass of the scanner.
+std::size_t ModuleRangeCount();
 
 // Whether the plugin's fault guard is installed (sim_fault_guard.cpp): a SIGSEGV handler that
 // turns a fault inside a guarded read into a failed read.

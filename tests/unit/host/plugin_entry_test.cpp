@@ -5,6 +5,7 @@
 
 #include "config/settings.h"
 #include "plugin/dll_main.h"
+#include "platform/platform.h"
 #include "plugin/script_main.h"
 #include "sim_host.h"
 #include "sim_platform.h"
@@ -84,5 +85,19 @@ TEST_F(PluginEntry, ScriptReadsSettingsOnceThenTicksEveryFrame) {
             << "one tick per frame";
     }
 }
+
+// Natively only: under Wine the plugin's own guard is linked, whose state the end-to-end
+// scenarios show (guarded reads survive, and faults after the unload reach the host's handlers).
+#ifndef _WIN32
+TEST_F(PluginEntry, TheScriptInstallsTheFaultGuardAndTheUnloadRemovesIt) {
+    Platform::RemoveFaultGuard();
+    DllMain(module, ProcessAttach, nullptr);
+    EXPECT_FALSE(SimPlatform::IsFaultGuardInstalled()) << "not while loading";
+    SimRunScript(1);
+    EXPECT_TRUE(SimPlatform::IsFaultGuardInstalled()) << "before the first tick reads host memory";
+    DllMain(module, ProcessDetach, nullptr);
+    EXPECT_FALSE(SimPlatform::IsFaultGuardInstalled()) << "gone with the module's code";
+}
+#endif
 
 } // namespace

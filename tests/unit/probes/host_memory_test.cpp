@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 
+#include "platform/platform.h"
 #include "probe_test_support.h"
+#include "sim_pages.h"
 
 namespace {
 
@@ -83,6 +86,50 @@ TEST_F(HostMemoryTest, FailedReadsAndWritesLeaveBothSidesUntouched) {
     EXPECT_FALSE(WriteHost(reader, nullptr, std::uint32_t{1}));
     EXPECT_EQ(arena.Get32(0), 0x11223344u);
     EXPECT_EQ(arena.Get32(64), 0x55667788u);
+}
+
+// Pages the map still calls readable and writable, made no-access (page 1) or read-only (page 2)
+// after the check, as another thread does: the access fails instead of faulting, leaves both
+// sides untouched, and the reader asks the map afresh at its next access.
+TEST_F(HostMemoryTest, AccessesToPagesRevokedAfterTheCheckFail) {
+    std::uint8_t* const pages = SimAllocatePages(3);
+    ASSERT_NE(pages, nullptr);
+    Platform::InstallFaultGuard();
+    SimPlatform::AddRegion(pages, 3 * SimPageSize, true, true);
+    std::memset(pages, 0x5A, 3 * SimPageSize);
+    ASSERT_TRUE(SimProtectPages(pages + SimPageSize, 1, SimPageAccess::None));
+    ASSERT_TRUE(SimProtectPages(pages + 2 * SimPageSize, 1, SimPageAccess::Read));
+    const struct {
+        const char* name;
+        std::size_t offset;
+        bool write;
+        bool succeeds;
+    } cases[] = {
+        {"read of a good page", 16, false, true},
+        {"read of the no-access page", SimPageSize + 16, false, false},
+        {"read straddling into the no-access page", SimPageSize - 4, false, false},
+        {"read of the read-only page", 2 * SimPageSize + 16, false, true},
+        {"write to the no-access page", SimPageSize + 16, true, false},
+        {"write to the read-only page", 2 * SimPageSize + 16, true, false},
+        {"write to a good page", 32, true, true},
+    };
+    for (const auto& c : cases) {
+        HostMemoryReader reader;
+        std::uint64_t value = 7;
+        const bool done = c.write ? WriteHost(reader, pages + c.offset, std::uint64_t{0x1122334455667788})
+                                  : ReadHost(reader, pages + c.offset, value);
+        EXPECT_EQ(done, c.succeeds) << c.name;
+        EXPECT_EQ(reader.haveRegion, c.succeeds) << c.name << ": a fault drops the region the reader held";
+        if (!c.write) {
+            EXPECT_EQ(value, c.succeeds ? 0x5A5A5A5A5A5A5A5Au : 7u) << c.name;
+        }
+    }
+    SimProtectPages(pages, 3, SimPageAccess::ReadWrite);
+    std::uint64_t readOnlyPage = 0;
+    std::memcpy(&readOnlyPage, pages + 2 * SimPageSize + 16, sizeof readOnlyPage);
+    EXPECT_EQ(readOnlyPage, 0x5A5A5A5A5A5A5A5Au) << "nothing was written to the read-only page";
+    SimFreePages(pages, 3);
+    Platform::RemoveFaultGuard();
 }
 
 } // namespace

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "probes/byte_pattern.h"
 #include "reference_find.h"
+#include "sim_pages.h"
 #include "sim_platform.h"
 
 namespace {
@@ -301,6 +303,142 @@ TEST(Find, AsksForTheRangeAtEveryCallAndNothingOfAnEmptyOne) {
     EXPECT_EQ(PatternScanner::Find(ResolverPattern), nullptr);
     EXPECT_EQ(SimPlatform::QueryCount(), queries);
     SimPlatform::Reset();
+}
+
+// One pass for several patterns answers, for each, what a search of its own answers: over
+// images cut into readable and unreadable regions, with occurrences of every pattern planted
+// (several at one start, overlapping, at region edges), and more patterns than one pass takes.
+TEST(FindEach, AnswersForEachPatternWhatItsOwnSearchAnswers) {
+    std::mt19937 random(5);
+    const std::size_t count = std::size(PatternTable);
+    for (int image = 0; image < 40; ++image) {
+        SimPlatform::Reset();
+        std::vector<std::uint8_t> memory = Noise(PatternTable[random() % count], 3 * Page, random);
+        for (int plant = 0; plant < 6; ++plant) {
+            Plant(memory, random() % memory.size(), PatternTable[random() % count], random);
+        }
+        if (image % 4 == 0) {
+            // A resolver start that is also the single byte's and the sparse pattern's.
+            Plant(memory, 1000, ResolverPattern, random);
+        }
+        std::size_t offset = 0;
+        while (offset < memory.size()) {
+            const std::size_t size = std::min<std::size_t>(memory.size() - offset, 1 + random() % Page);
+            SimPlatform::AddRegion(&memory[offset], size, random() % 4 != 0, false);
+            offset += size;
+        }
+        SimPlatform::SetHostImage(memory.data(), static_cast<std::uint32_t>(memory.size()));
+        const BytePattern* patterns[std::size(PatternTable) + 1];
+        for (std::size_t i = 0; i < count; ++i) {
+            patterns[i] = &PatternTable[i];
+        }
+        patterns[count] = nullptr;
+        const std::uint8_t* matches[std::size(PatternTable) + 1];
+        const std::size_t ranges = SimPlatform::ModuleRangeCount();
+        PatternScanner::FindEach(patterns, matches, count + 1);
+        EXPECT_EQ(SimPlatform::ModuleRangeCount(), ranges + 2) << "seven patterns take two passes";
+        for (std::size_t i = 0; i < count; ++i) {
+            EXPECT_EQ(OffsetOf(matches[i], memory), OffsetOf(PatternScanner::Find(PatternTable[i]), memory))
+                << "image " << image << ", mask " << PatternTable[i].mask;
+        }
+        EXPECT_EQ(matches[count], nullptr);
+    }
+    SimPlatform::Reset();
+}
+
+// Find over real pages that the platform calls readable, some of which another thread has made
+// no-access since (here: before the search, behind the memory map's back). Eighty pages: more
+// than one guarded chunk of the search.
+class FindOverRevokedPages : public testing::Test {
+  protected:
+    static constexpr std::size_t Pages = 80;
+    std::uint8_t* pages = SimAllocatePages(Pages);
+
+    void SetUp() override {
+        ASSERT_NE(pages, nullptr);
+        SimPlatform::Reset();
+        Platform::InstallFaultGuard();
+    }
+    void TearDown() override {
+        SimProtectPages(pages, Pages, SimPageAccess::ReadWrite);
+        SimFreePages(pages, Pages);
+        Platform::RemoveFaultGuard();
+        SimPlatform::Reset();
+    }
+    // Plants the patterns, declares every page readable, then revokes some.
+    void Lay(const std::vector<std::pair<const BytePattern*, std::size_t>>& plants,
+             const std::vector<std::size_t>& revoked) {
+        SimProtectPages(pages, Pages, SimPageAccess::ReadWrite);
+        std::memset(pages, 0x90, Pages * Page);
+        for (const auto& [pattern, at] : plants) {
+            std::memcpy(pages + at, pattern->bytes, LengthOf(*pattern));
+        }
+        SimPlatform::Reset();
+        SimPlatform::SetHostImage(pages, static_cast<std::uint32_t>(Pages * Page));
+        SimPlatform::AddRegion(pages, Pages * Page, true, false);
+        for (const std::size_t page : revoked) {
+            ASSERT_TRUE(SimProtectPages(pages + page * Page, 1, SimPageAccess::None));
+        }
+    }
+    std::ptrdiff_t OffsetIn(const std::uint8_t* found) const { return found == nullptr ? -1 : found - pages; }
+};
+
+struct RevokedCase {
+    const char* name;
+    std::vector<std::size_t> revoked;
+    std::vector<std::size_t> plants; // where the resolver pattern starts
+    std::ptrdiff_t expected;
+};
+
+const RevokedCase RevokedCases[] = {
+    {"a match before the revoked page", {3}, {2 * Page + 100, 5 * Page}, 2 * Page + 100},
+    {"a match inside the revoked page is passed over", {3}, {3 * Page + 100, 5 * Page + 7}, 5 * Page + 7},
+    {"a match running into the revoked page", {3}, {3 * Page - 10, 4 * Page}, 4 * Page},
+    {"a match running out of the revoked page", {3}, {4 * Page - 10, 4 * Page + 40}, 4 * Page + 40},
+    {"the first page revoked", {0}, {50, Page + 50}, Page + 50},
+    {"two revoked pages side by side", {10, 11}, {10 * Page + 5, 11 * Page + 5, 12 * Page}, 12 * Page},
+    {"a match across the edge of two guarded chunks", {70}, {64 * Page - 5}, 64 * Page - 5},
+    {"a revoked page in the second chunk, the match before it in the first", {66}, {64 * Page - 3, 66 * Page},
+     64 * Page - 3},
+    {"a revoked page in the second chunk, the match after it", {66}, {66 * Page + 10, 70 * Page}, 70 * Page},
+    {"a match ending right before the revoked last page", {79}, {79 * Page - 19}, 79 * Page - 19},
+    {"a match only in revoked pages", {5, 40}, {5 * Page, 40 * Page + 1}, -1},
+};
+
+TEST_F(FindOverRevokedPages, FindsTheLowestMatchInWhatCouldBeRead) {
+    for (const RevokedCase& c : RevokedCases) {
+        std::vector<std::pair<const BytePattern*, std::size_t>> plants;
+        for (const std::size_t at : c.plants) {
+            plants.emplace_back(&ResolverPattern, at);
+        }
+        Lay(plants, c.revoked);
+        EXPECT_EQ(OffsetIn(PatternScanner::Find(ResolverPattern)), c.expected) << c.name;
+    }
+}
+
+TEST_F(FindOverRevokedPages, EveryPageRevokedFindsNothing) {
+    std::vector<std::size_t> all;
+    for (std::size_t page = 0; page < Pages; ++page) {
+        all.push_back(page);
+    }
+    Lay({{&ResolverPattern, 100}}, all);
+    EXPECT_EQ(PatternScanner::Find(ResolverPattern), nullptr);
+}
+
+// One pass for three patterns where one was found before the fault, one lies in the revoked
+// page and again after it, and one only after it.
+TEST_F(FindOverRevokedPages, OnePassGoesOnPastTheFaultForThePatternsStillOpen) {
+    Lay({{&ResolverPattern, Page + 5},
+         {&RappelFlagPattern, 3 * Page + 8},
+         {&RappelFlagPattern, 70 * Page},
+         {&WeaponBlockPattern, 75 * Page + 1}},
+        {3});
+    const BytePattern* patterns[] = {&ResolverPattern, &RappelFlagPattern, &WeaponBlockPattern};
+    const std::uint8_t* matches[3];
+    PatternScanner::FindEach(patterns, matches, 3);
+    EXPECT_EQ(OffsetIn(matches[0]), static_cast<std::ptrdiff_t>(Page + 5));
+    EXPECT_EQ(OffsetIn(matches[1]), static_cast<std::ptrdiff_t>(70 * Page));
+    EXPECT_EQ(OffsetIn(matches[2]), static_cast<std::ptrdiff_t>(75 * Page + 1));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "probe_test_support.h"
 #include "probes/byte_pattern.h"
+#include "probes/pattern_scanner.h"
 
 namespace {
 
@@ -163,6 +164,100 @@ TEST_F(ProbeCacheTest, SearchesTheOtherThreeAtEveryCallUntilFound) {
         const std::size_t queries = SimPlatform::QueryCount();
         EXPECT_EQ(Get(accessor), found);
         EXPECT_EQ(SimPlatform::QueryCount(), queries) << "accessor " << static_cast<int>(accessor);
+    }
+}
+
+// The first rappel request asks for the resolver, then the flag offset; the first armed pilot
+// set-up for the weapon-info table and the weapon block. With all four in the image, that is
+// one pass over it in all.
+TEST_F(ProbeCacheTest, TheFirstUseSearchesTheImageOnceForAllFour) {
+    const std::size_t passes = SimPlatform::ModuleRangeCount();
+    EXPECT_EQ(GetResolver(), HostImageResolver);
+    EXPECT_EQ(GetRappelFlagOffset(), HOST_RAPPEL_FLAG_OFFSET);
+    EXPECT_EQ(GetWeaponInfoTableAddress(), reinterpret_cast<const std::uint8_t*>(&HostImageWeaponInfoTable));
+    EXPECT_EQ(GetWeaponBlockOffset(), HOST_WEAPON_BLOCK_OFFSET);
+    EXPECT_EQ(SimPlatform::ModuleRangeCount(), passes + 1);
+}
+
+// Images of 512 bytes with each pattern planted (displacement given) or not (nullopt-like -1).
+struct OnePassCase {
+    const char* name;
+    std::ptrdiff_t at[4]; // where patterns 1 to 4 start; -1: absent
+    std::int32_t displacement[4];
+};
+
+const OnePassCase OnePassCases[] = {
+    {"all four", {10, 100, 200, 300}, {0, 0x40, 0x80, 0x100}},
+    {"all four, in another order", {400, 60, 20, 150}, {0, -8, 0x318, -0x20}},
+    {"the table absent", {10, 100, 200, -1}, {0, 0x40, 0x80, 0}},
+    {"the resolver absent", {-1, 100, 200, 300}, {0, 0x40, 0x80, 0x100}},
+    {"a flag displacement of 0", {10, 100, 200, 300}, {0, 0, 0x80, 0x100}},
+    {"the block's match starting inside the flag's", {10, 100, 107, 300}, {0, 0x009B8B48, 0x0FE8C100, 0x100}},
+    {"nothing", {-1, -1, -1, -1}, {0, 0, 0, 0}},
+};
+
+// What the four results are when each pattern is searched on its own, by the caching rules.
+ProbeCacheState SeparateSearches() {
+    ProbeCacheState expected{};
+    expected.resolver = PatternScanner::Find(ResolverPattern);
+    expected.resolverSearched = true;
+    std::int32_t displacement = 0;
+    if (const std::uint8_t* match = PatternScanner::Find(RappelFlagPattern)) {
+        std::memcpy(&displacement, match + 7, sizeof displacement);
+        expected.rappelFlagOffset = displacement;
+    }
+    if (const std::uint8_t* match = PatternScanner::Find(WeaponBlockPattern)) {
+        std::memcpy(&displacement, match + 3, sizeof displacement);
+        expected.weaponBlockOffset = displacement;
+    }
+    if (const std::uint8_t* match = PatternScanner::Find(WeaponInfoTablePattern)) {
+        std::memcpy(&displacement, match + 3, sizeof displacement);
+        expected.weaponInfoTableAddress = match + 7 + displacement;
+    }
+    return expected;
+}
+
+TEST_F(ProbeCacheTest, OnePassCachesWhatSeparateSearchesWould) {
+    const BytePattern* const patterns[] = {&ResolverPattern, &RappelFlagPattern, &WeaponBlockPattern,
+                                           &WeaponInfoTablePattern};
+    const std::size_t displacementAt[] = {0, 7, 3, 3};
+    for (const OnePassCase& c : OnePassCases) {
+        SimPlatform::Reset();
+        std::vector<std::uint8_t> image(512, 0x90);
+        for (std::size_t i = 0; i < 4; ++i) {
+            if (c.at[i] >= 0) {
+                const auto at = static_cast<std::size_t>(c.at[i]);
+                std::memcpy(&image[at], patterns[i]->bytes, std::strlen(patterns[i]->mask));
+                if (i > 0) {
+                    std::memcpy(&image[at + displacementAt[i]], &c.displacement[i], sizeof c.displacement[i]);
+                }
+            }
+        }
+        SimPlatform::SetHostImage(image.data(), static_cast<std::uint32_t>(image.size()));
+        SimPlatform::AddRegion(image.data(), image.size(), true, false);
+        const ProbeCacheState expected = SeparateSearches();
+        EXPECT_EQ(expected.weaponBlockOffset == 0x0FE8C100, c.at[2] == 107) << c.name << ": both matches hold";
+
+        ProbeCache = {};
+        const std::size_t passes = SimPlatform::ModuleRangeCount();
+        GetResolver();
+        EXPECT_EQ(SimPlatform::ModuleRangeCount(), passes + 1) << c.name;
+        EXPECT_EQ(ProbeCache.resolver, expected.resolver) << c.name;
+        EXPECT_TRUE(ProbeCache.resolverSearched) << c.name;
+        EXPECT_EQ(ProbeCache.rappelFlagOffset, expected.rappelFlagOffset) << c.name;
+        EXPECT_EQ(ProbeCache.weaponBlockOffset, expected.weaponBlockOffset) << c.name;
+        EXPECT_EQ(ProbeCache.weaponInfoTableAddress, expected.weaponInfoTableAddress) << c.name;
+
+        // What is still open is searched again at its accessor's next call, and only then.
+        const bool anyOpen = expected.rappelFlagOffset == 0 || expected.weaponBlockOffset == 0 ||
+                             expected.weaponInfoTableAddress == nullptr;
+        GetResolver();
+        GetRappelFlagOffset();
+        EXPECT_EQ(SimPlatform::ModuleRangeCount(), passes + 1 + (expected.rappelFlagOffset == 0 ? 1 : 0))
+            << c.name;
+        EXPECT_EQ(GetWeaponBlockOffset(), expected.weaponBlockOffset) << c.name;
+        EXPECT_EQ(GetWeaponInfoTableAddress(), expected.weaponInfoTableAddress) << c.name;
+        EXPECT_EQ(SimPlatform::ModuleRangeCount() > passes + 1, anyOpen) << c.name;
     }
 }
 

@@ -1,0 +1,161 @@
+// The three readers and the resolver call over host objects in real pages that the memory map
+// still calls readable and writable, but that another host thread has just made no-access or
+// read-only: every access must fail like a null pointer at that step, and nothing may crash.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "platform/platform.h"
+#include "probe_test_support.h"
+#include "probes/rappel_permission.h"
+#include "probes/vehicle_weapon_list.h"
+#include "probes/weapon_info_registry.h"
+#include "sim_pages.h"
+
+namespace {
+
+// Page 0: the helicopter's entity object. Page 1: its record with the permission word. Page 2:
+// its weapon block. Pages 3 to 5: slot i's object, first link and weapon info, one page each.
+// Page 6: the weapon-info array and record 0; page 7: record 1. Page 8: the entity pool that the
+// stand-in image's resolver routine reads.
+class RevokedPagesTest : public ProbeTest {
+  protected:
+    static constexpr std::size_t PageCount = 9;
+    static constexpr std::size_t EntityPage = 0;
+    static constexpr std::size_t RecordPage = 1;
+    static constexpr std::size_t BlockPage = 2;
+    static constexpr std::size_t FirstSlotPage = 3;
+    static constexpr std::size_t TablePage = 6;
+    static constexpr std::size_t SecondRecordPage = 7;
+    static constexpr std::size_t PoolPage = 8;
+    static constexpr std::size_t Word = HOST_RAPPEL_FLAG_OFFSET + 4;
+    static constexpr std::uint32_t WordBefore = 0x00000001;
+    std::uint8_t* pages = SimAllocatePages(PageCount);
+
+    std::uint8_t* Page(std::size_t index) const { return pages + index * SimPageSize; }
+    static void Put64(std::uint8_t* at, const void* pointer) { std::memcpy(at, &pointer, sizeof pointer); }
+    static void Put32(std::uint8_t* at, std::uint32_t value) { std::memcpy(at, &value, sizeof value); }
+    std::uint32_t WordNow() const {
+        std::uint32_t value = 0;
+        std::memcpy(&value, Page(RecordPage) + Word, sizeof value);
+        return value;
+    }
+
+    void SetUp() override {
+        ProbeTest::SetUp();
+        ASSERT_NE(pages, nullptr);
+        Platform::InstallFaultGuard();
+        SimPlatform::AddRegion(pages, PageCount * SimPageSize, true, true);
+
+        auto* hostPool = reinterpret_cast<HostEntityPool*>(Page(PoolPage));
+        auto** objects = reinterpret_cast<void**>(Page(PoolPage) + 64);
+        objects[0] = Page(EntityPage);
+        *hostPool = {1, 0, objects};
+        HostImageEntityPool = hostPool;
+
+        Put64(Page(EntityPage) + 32, Page(RecordPage));
+        Put32(Page(RecordPage) + Word, WordBefore);
+        Put64(Page(EntityPage) + HOST_WEAPON_BLOCK_OFFSET, Page(BlockPage));
+        for (std::size_t i = 0; i < 3; ++i) {
+            std::uint8_t* slot = Page(FirstSlotPage + i);
+            Put64(Page(BlockPage) + 104 + 8 * i, slot);
+            Put64(slot + 24, slot + 0x100);         // the first link holds the weapon itself
+            Put64(slot + 0x100 + 64, slot + 0x200); // its weapon info
+            Put32(slot + 0x200 + 16, 0xA0 + static_cast<std::uint32_t>(i));
+        }
+        Put32(Page(BlockPage) + 276, 3);
+
+        auto** records = reinterpret_cast<void**>(Page(TablePage) + 0xC00);
+        records[0] = Page(TablePage);
+        records[1] = Page(SecondRecordPage);
+        for (std::size_t i = 0; i < 2; ++i) {
+            auto* record = static_cast<std::uint8_t*>(records[i]);
+            Put32(record + 16, 0xA0 + static_cast<std::uint32_t>(i));
+            Put32(record + 32, 3); // a cannon
+            Put32(record + 680, 1);
+        }
+        HostImageWeaponInfoTable = {records, 2};
+    }
+
+    void TearDown() override {
+        SimProtectPages(pages, PageCount, SimPageAccess::ReadWrite);
+        SimFreePages(pages, PageCount);
+        Platform::RemoveFaultGuard();
+        ProbeTest::TearDown();
+    }
+
+    void Revoke(std::size_t page, SimPageAccess access = SimPageAccess::None) {
+        ASSERT_TRUE(SimProtectPages(Page(page), 1, access));
+    }
+    void Restore() { SimProtectPages(pages, PageCount, SimPageAccess::ReadWrite); }
+
+    static std::vector<std::uint32_t> Hashes(const VehicleWeaponList& list) {
+        std::vector<std::uint32_t> hashes;
+        for (const VehicleWeaponEntry& entry : list) {
+            hashes.push_back(entry.weaponHash);
+        }
+        return hashes;
+    }
+};
+
+TEST_F(RevokedPagesTest, AllReadableTheReadersFindEverything) {
+    ForceRappelPermission(0);
+    EXPECT_EQ(WordNow(), WordBefore | 0x80);
+    FillWeaponInfoRegistry();
+    EXPECT_EQ(WeaponInfoRegistry.size(), 2u);
+    EXPECT_EQ(Hashes(BuildVehicleWeaponList(0)), (std::vector<std::uint32_t>{0xA0, 0xA1, 0xA2}));
+}
+
+TEST_F(RevokedPagesTest, ARecordPageMadeNoAccessOrReadOnlyGetsNoWrite) {
+    for (const SimPageAccess access : {SimPageAccess::None, SimPageAccess::Read}) {
+        Revoke(RecordPage, access);
+        ForceRappelPermission(0);
+        Restore();
+        EXPECT_EQ(WordNow(), WordBefore) << (access == SimPageAccess::None ? "no access" : "read-only");
+    }
+}
+
+TEST_F(RevokedPagesTest, AnUnreadableSlotIsLeftOutAndAnUnreadableBlockListsNothing) {
+    const struct {
+        std::size_t page;
+        std::vector<std::uint32_t> expected;
+    } cases[] = {
+        {FirstSlotPage + 1, {0xA0, 0xA2}},
+        {FirstSlotPage, {0xA1, 0xA2}},
+        {BlockPage, {}},
+        {EntityPage, {}},
+    };
+    for (const auto& c : cases) {
+        Revoke(c.page);
+        EXPECT_EQ(Hashes(BuildVehicleWeaponList(0)), c.expected) << "page " << c.page;
+        Restore();
+    }
+}
+
+TEST_F(RevokedPagesTest, AnUnreadableRecordIsLeftOutOfTheRegistry) {
+    Revoke(SecondRecordPage);
+    FillWeaponInfoRegistry();
+    EXPECT_EQ(WeaponInfoRegistry.size(), 1u);
+    EXPECT_TRUE(IsCannonWeapon(0xA0));
+    Revoke(TablePage);
+    WeaponInfoRegistry.clear();
+    FillWeaponInfoRegistry();
+    EXPECT_TRUE(WeaponInfoRegistry.empty());
+}
+
+// The host routine itself faults: the pool it reads was made no-access. The call resolves to
+// no object, so nothing is written and no weapon is listed.
+TEST_F(RevokedPagesTest, AResolverThatFaultsResolvesToNoObject) {
+    ASSERT_NE(GetResolver(), nullptr);
+    Revoke(PoolPage);
+    EXPECT_EQ(Platform::CallEntityAddressResolver(GetResolver(), 0), nullptr);
+    ForceRappelPermission(0);
+    EXPECT_TRUE(BuildVehicleWeaponList(0).empty());
+    Restore();
+    EXPECT_EQ(WordNow(), WordBefore);
+    EXPECT_EQ(Platform::CallEntityAddressResolver(GetResolver(), 0), Page(EntityPage));
+}
+
+} // namespace
