@@ -8,10 +8,47 @@
 #include <cstring>
 #include <filesystem>
 #include <string_view>
+#include <thread>
 
 #include "platform/platform.h"
 
+namespace {
+
+struct ExceptionRecord { // EXCEPTION_RECORD
+    std::uint32_t code;
+    std::uint32_t flags;
+    ExceptionRecord* next;
+    void* address;
+    std::uint32_t parameterCount;
+    std::uintptr_t information[15];
+};
+struct ExceptionPointers { // EXCEPTION_POINTERS
+    ExceptionRecord* record;
+    void* context;
+};
+struct MemoryInformation { // MEMORY_BASIC_INFORMATION, 64-bit layout
+    void* baseAddress;
+    void* allocationBase;
+    std::uint32_t allocationProtect;
+    std::uint16_t partitionId;
+    std::size_t regionSize;
+    std::uint32_t state;
+    std::uint32_t protect;
+    std::uint32_t type;
+};
+using VectoredHandler = long(__stdcall*)(ExceptionPointers* pointers);
+
+} // namespace
+
 extern "C" {
+__declspec(dllimport) void* __stdcall AddVectoredExceptionHandler(std::uint32_t first, VectoredHandler handler);
+__declspec(dllimport) std::uint32_t __stdcall RemoveVectoredExceptionHandler(void* handle);
+__declspec(dllimport) int __stdcall VirtualProtect(void* address, std::size_t size, std::uint32_t protect,
+                                                   std::uint32_t* oldProtect);
+__declspec(dllimport) std::size_t
+    __stdcall VirtualQuery(const void* address, MemoryInformation* info, std::size_t length);
+__declspec(dllimport) void __stdcall RaiseException(std::uint32_t code, std::uint32_t flags, std::uint32_t count,
+                                                    const std::uintptr_t* arguments);
 __declspec(dllimport) void* __stdcall VirtualAlloc(void* address, std::size_t size, std::uint32_t type,
                                                    std::uint32_t protect);
 __declspec(dllimport) int __stdcall VirtualFree(void* address, std::size_t size, std::uint32_t type);
@@ -133,6 +170,187 @@ TEST(PlatformWindows, TickCountCountsMillisecondsSinceStart) {
     const std::uint64_t second = Platform::TickCount();
     EXPECT_GT(first, 0u);
     EXPECT_GE(second, first);
+}
+
+// ---- The fault guard ----------------------------------------------------------------------
+
+constexpr std::uint32_t PageNoAccess = 0x01;
+constexpr std::uint32_t PageReadOnly = 0x02;
+constexpr std::uint32_t PageReadWrite = 0x04;
+constexpr std::uint32_t PageGuard = 0x100;
+constexpr std::uint32_t AccessViolation = 0xC0000005;
+constexpr std::uint32_t HostsOwnException = 0xE0484331;
+constexpr long ContinueExecution = -1;
+constexpr long ContinueSearch = 0;
+
+// Pages of the test, freed at the end of its scope.
+struct TestPages {
+    std::uint8_t* base;
+    explicit TestPages(std::uint32_t protect, std::size_t count = 1)
+        : base(static_cast<std::uint8_t*>(VirtualAlloc(nullptr, count * Page, MemCommit | MemReserve, protect))) {}
+    ~TestPages() { VirtualFree(base, 0, MemRelease); }
+    TestPages(const TestPages&) = delete;
+    TestPages& operator=(const TestPages&) = delete;
+};
+
+void ReadByte(void* context) {
+    const auto* const at = *static_cast<const volatile std::uint8_t* const*>(context);
+    static_cast<void>(*at);
+}
+
+void WriteByte(void* context) {
+    auto* const at = *static_cast<volatile std::uint8_t* const*>(context);
+    *at = 1;
+}
+
+void CallRoutine(void* context) {
+    void (*routine)() = nullptr;
+    std::memcpy(&routine, context, sizeof routine);
+    routine();
+}
+
+// Faults at once: the guard resumes behind the call, and the answer tells where.
+TEST(FaultGuard, AGuardedAccessThatFaultsFailsAndTellsWhere) {
+    Platform::InstallFaultGuard();
+    TestPages noAccess(PageNoAccess);
+    TestPages readOnly(PageReadOnly);
+    TestPages guarded(PageReadWrite | PageGuard);
+    TestPages code(PageReadWrite);
+    code.base[0] = 0xC3; // ret
+    std::uint32_t old = 0;
+    ASSERT_NE(VirtualProtect(code.base, Page, PageNoAccess, &old), 0);
+    struct Case {
+        const char* name;
+        void (*routine)(void*);
+        std::uint8_t* at;
+    } const cases[] = {
+        {"read of a no-access page", ReadByte, noAccess.base + 100},
+        {"write to a read-only page", WriteByte, readOnly.base + 200},
+        {"call into a no-access page", CallRoutine, code.base},
+        {"read of a guard page", ReadByte, guarded.base + 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::uint8_t* at = c.at;
+        std::uintptr_t fault = 0;
+        EXPECT_FALSE(Platform::RunGuarded(c.routine, &at, fault));
+        EXPECT_EQ(fault, reinterpret_cast<std::uintptr_t>(c.at));
+    }
+    MemoryInformation info{};
+    VirtualQuery(guarded.base, &info, sizeof info);
+    EXPECT_EQ(info.protect, PageReadWrite | PageGuard) << "the host's guard page is armed again";
+    std::uint8_t* at = readOnly.base;
+    std::uintptr_t fault = 1;
+    EXPECT_TRUE(Platform::RunGuarded(ReadByte, &at, fault)) << "a good read completes";
+    EXPECT_EQ(fault, 0u);
+    Platform::RemoveFaultGuard();
+}
+
+// The faulting routine zeroes every register its caller may keep values in, as a routine that
+// uses them would, and faults before it could restore them: the guard's call must.
+void ClobberAndFault(void* context) {
+    asm volatile("xorl %%ebx, %%ebx\n\txorl %%esi, %%esi\n\txorl %%edi, %%edi\n\txorl %%r12d, %%r12d\n\t"
+                 "xorl %%r13d, %%r13d\n\txorl %%r14d, %%r14d\n\txorl %%r15d, %%r15d\n\t"
+                 "xorps %%xmm6, %%xmm6\n\txorps %%xmm7, %%xmm7\n\txorps %%xmm8, %%xmm8\n\txorps %%xmm9, %%xmm9\n\t"
+                 "xorps %%xmm10, %%xmm10\n\txorps %%xmm11, %%xmm11\n\txorps %%xmm12, %%xmm12\n\t"
+                 "xorps %%xmm13, %%xmm13\n\txorps %%xmm14, %%xmm14\n\txorps %%xmm15, %%xmm15" ::
+                     : "rbx", "rsi", "rdi", "r12", "r13", "r14", "r15", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10",
+                       "xmm11", "xmm12", "xmm13", "xmm14", "xmm15");
+    ReadByte(context);
+}
+
+TEST(FaultGuard, TheCallersRegistersSurviveAFault) {
+    Platform::InstallFaultGuard();
+    TestPages noAccess(PageNoAccess);
+    volatile std::uint64_t seed = 0x9E3779B97F4A7C15;
+    volatile double realSeed = 1.5;
+    std::uint64_t kept[7];
+    double keptReal[10];
+    for (std::uint64_t i = 0; i < 7; ++i) {
+        kept[i] = seed * (i + 3);
+    }
+    for (int i = 0; i < 10; ++i) {
+        keptReal[i] = realSeed * (i + 2);
+    }
+    // Values the compiler keeps in registers across the call.
+    std::uint64_t a = kept[0], b = kept[1], c = kept[2], d = kept[3], e = kept[4], f = kept[5], g = kept[6];
+    double r0 = keptReal[0], r1 = keptReal[1], r2 = keptReal[2], r3 = keptReal[3], r4 = keptReal[4];
+    double r5 = keptReal[5], r6 = keptReal[6], r7 = keptReal[7], r8 = keptReal[8], r9 = keptReal[9];
+    std::uint8_t* at = noAccess.base;
+    std::uintptr_t fault = 0;
+    EXPECT_FALSE(Platform::RunGuarded(ClobberAndFault, &at, fault));
+    const std::uint64_t ints[] = {a, b, c, d, e, f, g};
+    const double reals[] = {r0, r1, r2, r3, r4, r5, r6, r7, r8, r9};
+    for (std::size_t i = 0; i < 7; ++i) {
+        EXPECT_EQ(ints[i], seed * (i + 3)) << "integer " << i;
+    }
+    for (std::size_t i = 0; i < 10; ++i) {
+        EXPECT_EQ(reals[i], realSeed * static_cast<double>(i + 2)) << "real " << i;
+    }
+    Platform::RemoveFaultGuard();
+}
+
+// A host handler, as games install them: it takes what it knows (its own exception, and access
+// violations on a page it watches, which it makes readable again) and lets the rest pass.
+struct HostHandlerState {
+    std::uint8_t* watchedPage = nullptr;
+    int accessViolations = 0;
+    int ownExceptions = 0;
+};
+HostHandlerState Host;
+
+long __stdcall HostHandler(ExceptionPointers* pointers) {
+    const ExceptionRecord& record = *pointers->record;
+    if (record.code == HostsOwnException) {
+        ++Host.ownExceptions;
+        return ContinueExecution;
+    }
+    if (record.code == AccessViolation && record.parameterCount >= 2 &&
+        record.information[1] - reinterpret_cast<std::uintptr_t>(Host.watchedPage) < Page) {
+        ++Host.accessViolations;
+        std::uint32_t old = 0;
+        VirtualProtect(Host.watchedPage, Page, PageReadWrite, &old);
+        return ContinueExecution;
+    }
+    return ContinueSearch;
+}
+
+void WatchedPageNoAccess() {
+    std::uint32_t old = 0;
+    VirtualProtect(Host.watchedPage, Page, PageNoAccess, &old);
+}
+
+TEST(FaultGuard, TheHostsOwnHandlersStillSeeEverythingThatIsNotAGuardedFault) {
+    TestPages watched(PageReadWrite);
+    Host = HostHandlerState{watched.base};
+    void* const handler = AddVectoredExceptionHandler(0, HostHandler);
+    Platform::InstallFaultGuard();
+
+    WatchedPageNoAccess();
+    std::uint8_t* at = watched.base + 8;
+    ReadByte(&at);
+    EXPECT_EQ(Host.accessViolations, 1) << "an access violation outside a guarded routine";
+
+    std::uintptr_t fault = 0;
+    EXPECT_TRUE(Platform::RunGuarded([](void*) { RaiseException(HostsOwnException, 0, 0, nullptr); }, nullptr, fault));
+    EXPECT_EQ(Host.ownExceptions, 1) << "another exception inside a guarded routine";
+
+    WatchedPageNoAccess();
+    EXPECT_TRUE(Platform::RunGuarded(
+        [](void*) {
+            std::uint8_t* page = Host.watchedPage;
+            std::thread other([page]() mutable { ReadByte(&page); });
+            other.join();
+        },
+        nullptr, fault));
+    EXPECT_EQ(Host.accessViolations, 2) << "another thread's fault while a guarded routine runs";
+
+    Platform::RemoveFaultGuard();
+    WatchedPageNoAccess();
+    EXPECT_TRUE(Platform::RunGuarded(ReadByte, &at, fault)) << "the host's handler let the read complete";
+    EXPECT_EQ(Host.accessViolations, 3) << "a fault inside a guarded routine once the guard is removed";
+
+    RemoveVectoredExceptionHandler(handler);
 }
 
 } // namespace
