@@ -1,6 +1,9 @@
 // Fuzzing of the three readers of host memory over random object graphs. The graph lives in
 // pages of real memory, some of them without access (declared unreadable, or not declared at
 // all) and some read-only: a read that the checks did not allow crashes, and so does a write.
+// Some pages are declared readable and writable but are in truth without access or read-only,
+// as pages another host thread changed after the memory map was asked: only the fault guard
+// keeps those accesses from crashing, and none of them may change a byte.
 //
 // Input: [page access: 8][rappel flag offset: 2][weapon block offset: 2][table: 3]
 // [pool objects: 4 x 3][handle: 1][words of the arena: 3 each ...]. A 3-byte word code is a
@@ -19,6 +22,7 @@
 
 #include "fuzz_target.h"
 #include "host_image.h"
+#include "platform/platform.h"
 #include "probes/probe_cache.h"
 #include "probes/rappel_permission.h"
 #include "probes/vehicle_weapon_list.h"
@@ -41,7 +45,7 @@ constexpr std::size_t PageCount = 8;
 constexpr std::size_t ArenaSize = PageSize * PageCount;
 constexpr std::size_t PoolSize = 4;
 
-enum class Access { Undeclared, Unreadable, ReadOnly, ReadWrite };
+enum class Access { Undeclared, Unreadable, ReadOnly, ReadWrite, Revoked, WriteRevoked };
 
 // Pages of the system's own, and their protection through its own calls; null when the
 // system gives none.
@@ -56,11 +60,12 @@ std::uint8_t* MapArena() {
 
 void Protect(std::uint8_t* base, std::size_t size, Access access) {
 #ifdef _WIN32
-    const std::uint32_t protections[] = {0x01, 0x01, 0x02, 0x04}; // no access twice, read-only, read-write
+    // no access twice, read-only, read-write, no access, read-only
+    const std::uint32_t protections[] = {0x01, 0x01, 0x02, 0x04, 0x01, 0x02};
     std::uint32_t old = 0;
     VirtualProtect(base, size, protections[static_cast<int>(access)], &old);
 #else
-    const int protections[] = {PROT_NONE, PROT_NONE, PROT_READ, PROT_READ | PROT_WRITE};
+    const int protections[] = {PROT_NONE, PROT_NONE, PROT_READ, PROT_READ | PROT_WRITE, PROT_NONE, PROT_READ};
     mprotect(base, size, protections[static_cast<int>(access)]);
 #endif
 }
@@ -102,11 +107,45 @@ std::uint64_t WordOf(std::uint32_t code) {
     }
 }
 
+Access AccessOf(std::uint8_t code) {
+    const int value = code & 7;
+    return value > 5 ? Access::ReadWrite : static_cast<Access>(value);
+}
+
+// What the memory map says of the page: revoked pages still look readable and writable.
+bool DeclaredReadable(Access access) {
+    return access != Access::Undeclared && access != Access::Unreadable;
+}
+bool DeclaredWritable(Access access) {
+    return access == Access::ReadWrite || access == Access::Revoked || access == Access::WriteRevoked;
+}
+
+// The pages' access in the current input, for the guard's watch.
+Access PageAccess[PageCount];
+
+// A guarded access may fault only where the map said yes and the page said no.
+[[maybe_unused]] void WatchGuardedFault(std::uintptr_t address) {
+    const std::uintptr_t offset = address - reinterpret_cast<std::uintptr_t>(Arena());
+    Check(offset < ArenaSize);
+    const Access access = PageAccess[offset / PageSize];
+    Check(access == Access::Revoked || access == Access::WriteRevoked);
+}
+
+bool InstallGuard() {
+    Platform::InstallFaultGuard();
+#ifndef _WIN32
+    // Natively the simulated guard tells of each fault it turns into a failed read.
+    SimPlatform::SetGuardedFaultWatch(WatchGuardedFault);
+#endif
+    return true;
+}
+
 // The bytes of every page the plugin could read, for comparing before and after.
 std::vector<std::uint8_t> Snapshot(const Access (&access)[PageCount]) {
     std::vector<std::uint8_t> bytes(ArenaSize, 0);
     for (std::size_t page = 0; page < PageCount; ++page) {
-        if (access[page] == Access::ReadOnly || access[page] == Access::ReadWrite) {
+        if (access[page] == Access::ReadOnly || access[page] == Access::ReadWrite ||
+            access[page] == Access::WriteRevoked) {
             std::memcpy(&bytes[page * PageSize], Arena() + page * PageSize, PageSize);
         }
     }
@@ -156,15 +195,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::memcpy(Arena() + 8 * word, &value, sizeof value);
     }
 
+    static const bool guarded = InstallGuard();
+    Check(guarded);
     Access access[PageCount];
     SimPlatform::Reset();
     for (std::size_t page = 0; page < PageCount; ++page) {
-        access[page] = static_cast<Access>(data[page] & 3);
+        access[page] = AccessOf(data[page]);
+        PageAccess[page] = access[page];
         std::uint8_t* base = Arena() + page * PageSize;
         Protect(base, PageSize, access[page]);
         if (access[page] != Access::Undeclared) {
-            SimPlatform::AddRegion(base, PageSize, access[page] != Access::Unreadable,
-                                   access[page] == Access::ReadWrite);
+            SimPlatform::AddRegion(base, PageSize, DeclaredReadable(access[page]), DeclaredWritable(access[page]));
         }
     }
 

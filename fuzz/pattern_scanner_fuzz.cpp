@@ -1,8 +1,12 @@
-// Differential fuzzing of the pattern scanner: every search path, and Find over a memory map
-// of readable and unreadable regions, must give the answer of the plainest correct search.
+// Differential fuzzing of the pattern scanner: every search path, Find over a memory map of
+// readable and unreadable regions, one pass for several patterns, and Find over real pages of
+// which some were made no-access behind the memory map's back must give the answer of the
+// plainest correct search over what could be read.
 //
 // Input: [length-1][plant offset: 2][region sizes and access: 4 x 2][pattern bytes: length]
-// [mask bytes: length][memory...]. A mask byte whose low two bits are 0 makes a wildcard.
+// [mask bytes: length][memory...]. A mask byte whose low two bits are 0 makes a wildcard. Bit 0
+// of a region's access byte makes it readable; its bit 1 says whether the page of the same
+// number, of four pages tiled with the memory, is revoked.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,9 +14,11 @@
 #include <vector>
 
 #include "fuzz_target.h"
+#include "platform/platform.h"
 #include "probes/byte_pattern.h"
 #include "probes/pattern_scanner.h"
 #include "reference_find.h"
+#include "sim_pages.h"
 #include "sim_platform.h"
 
 namespace {
@@ -56,6 +62,61 @@ void Check(bool condition) {
     if (!condition) {
         std::abort();
     }
+}
+
+constexpr std::size_t TiledPages = 4;
+
+std::uint8_t* Tiles() {
+    static std::uint8_t* const tiles = SimAllocatePages(TiledPages);
+    return tiles;
+}
+
+// For the pattern and the four real ones: what one pass answers against the reference over
+// every run of pages that were not revoked. The map calls all of them readable.
+void CheckRevokedPages(const std::vector<std::uint8_t>& memory, const std::uint8_t* accessBytes,
+                       const BytePattern& pattern) {
+    std::uint8_t* const tiles = Tiles();
+    Check(tiles != nullptr);
+    SimProtectPages(tiles, TiledPages, SimPageAccess::ReadWrite);
+    for (std::size_t i = 0; i < TiledPages * SimPageSize; ++i) {
+        tiles[i] = memory[i % memory.size()];
+    }
+    bool revoked[TiledPages];
+    for (std::size_t page = 0; page < TiledPages; ++page) {
+        revoked[page] = ((accessBytes[2 * page] >> 1) & 1) != 0;
+    }
+    SimPlatform::Reset();
+    SimPlatform::SetHostImage(tiles, static_cast<std::uint32_t>(TiledPages * SimPageSize));
+    SimPlatform::AddRegion(tiles, TiledPages * SimPageSize, true, false);
+    const BytePattern* patterns[] = {&pattern, &ResolverPattern, &RappelFlagPattern, &WeaponBlockPattern,
+                                     &WeaponInfoTablePattern};
+    constexpr std::size_t Count = sizeof patterns / sizeof patterns[0];
+    const std::uint8_t* expected[Count] = {};
+    for (std::size_t i = 0; i < Count; ++i) {
+        for (std::size_t run = 0; run < TiledPages && expected[i] == nullptr;) {
+            std::size_t end = run;
+            while (end < TiledPages && !revoked[end]) {
+                ++end;
+            }
+            if (end > run) {
+                expected[i] = ReferenceFind(tiles + run * SimPageSize, tiles + end * SimPageSize, *patterns[i]);
+            }
+            run = end + 1;
+        }
+    }
+    for (std::size_t page = 0; page < TiledPages; ++page) {
+        if (revoked[page]) {
+            SimProtectPages(tiles + page * SimPageSize, 1, SimPageAccess::None);
+        }
+    }
+    const std::uint8_t* matches[Count];
+    PatternScanner::FindEach(patterns, matches, Count);
+    // A pattern of wildcards only reads nothing: the map alone answers it, revoked or not.
+    const bool reads = std::strchr(pattern.mask, 'x') != nullptr;
+    for (std::size_t i = reads ? 0 : 1; i < Count; ++i) {
+        Check(matches[i] == expected[i]);
+    }
+    Check(!reads || PatternScanner::Find(pattern) == expected[0]);
 }
 
 } // namespace
@@ -115,6 +176,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         offset += region.size;
     }
-    Check(PatternScanner::Find(pattern) == ReferenceFindInRegions(memory, regions, pattern));
+    const std::uint8_t* const inRegions = ReferenceFindInRegions(memory, regions, pattern);
+    Check(PatternScanner::Find(pattern) == inRegions);
+    const BytePattern* both[] = {&ResolverPattern, &pattern};
+    const std::uint8_t* matches[2];
+    PatternScanner::FindEach(both, matches, 2);
+    Check(matches[0] == ReferenceFindInRegions(memory, regions, ResolverPattern) && matches[1] == inRegions);
+
+    static const bool guarded = (Platform::InstallFaultGuard(), true);
+    if (guarded && !memory.empty()) {
+        CheckRevokedPages(memory, data + 3, pattern);
+    }
     return 0;
 }

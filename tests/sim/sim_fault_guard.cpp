@@ -25,6 +25,7 @@ thread_local GuardFrame* ActiveFrame = nullptr;
 
 struct GuardState {
     bool installed = false;
+    void (*watch)(std::uintptr_t address) = nullptr;
     struct sigaction previousSegv{};
     struct sigaction previousBus{};
 };
@@ -51,6 +52,9 @@ void OnFault(int signal, siginfo_t* info, void* context) {
         return;
     }
     frame->faultAddress = reinterpret_cast<std::uintptr_t>(info->si_addr);
+    if (Guard.watch != nullptr) {
+        Guard.watch(frame->faultAddress);
+    }
     siglongjmp(frame->resume, 1);
 }
 
@@ -60,6 +64,10 @@ namespace SimPlatform {
 
 bool IsFaultGuardInstalled() {
     return Guard.installed;
+}
+
+void SetGuardedFaultWatch(void (*watch)(std::uintptr_t address)) {
+    Guard.watch = watch;
 }
 
 } // namespace SimPlatform

@@ -34,6 +34,10 @@ std::size_t ModuleRangeCount();
 // Whether the plugin's fault guard is installed (sim_fault_guard.cpp): a SIGSEGV handler that
 // turns a fault inside a guarded read into a failed read.
 bool IsFaultGuardInstalled();
+// Natively: called with the address of every fault the guard turns into a failed read, before
+// the read fails (null: none). A fuzz target uses it to tell a fault the map could not foresee
+// (a page changed behind its back) from an access the checks should have refused.
+void SetGuardedFaultWatch(void (*watch)(std::uintptr_t address));
 
 void SetTickCount(std::uint64_t milliseconds);
 void AdvanceTickCount(std::uint64_t milliseconds);
