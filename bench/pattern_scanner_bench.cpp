@@ -71,7 +71,8 @@ struct DataSet {
 std::uint8_t* AllocateEndingAtNoAccessPage(std::size_t size) {
     const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     const std::size_t rounded = (size + page - 1) / page * page;
-    void* const memory = mmap(nullptr, rounded + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* const memory =
+        mmap(nullptr, rounded + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED) {
         std::perror("mmap");
         std::exit(1);
@@ -128,7 +129,8 @@ std::uint8_t Prepare(std::uint8_t* bytes, std::size_t size) {
     }
     int rarest = -1;
     for (int value = 0; value < 256; ++value) {
-        if (!OccursInAPattern(static_cast<std::uint8_t>(value)) && (rarest < 0 || counts[value] < counts[rarest])) {
+        if (!OccursInAPattern(static_cast<std::uint8_t>(value)) &&
+            (rarest < 0 || counts[value] < counts[rarest])) {
             rarest = value;
         }
     }
@@ -153,8 +155,8 @@ std::vector<DataSet> MakeDataSets() {
     if (image.empty()) {
         std::printf("Skipping the code image data set: %s not found.\n", CodeImagePath);
     } else {
-        DataSet code{std::string("code ") + CodeImageName, AllocateEndingAtNoAccessPage(image.size()), image.size(),
-                     0};
+        DataSet code{std::string("code ") + CodeImageName, AllocateEndingAtNoAccessPage(image.size()),
+                     image.size(), 0};
         std::memcpy(code.bytes, image.data(), image.size());
         sets.push_back(code);
     }
@@ -193,7 +195,8 @@ const std::uint8_t* Search(Method method, const Row& row) {
     const std::uint8_t* end = begin + row.length;
     const BytePattern& pattern = *row.named->pattern;
     const auto tuned = [&](Prefetch prefetch) {
-        return PatternScanner::FindInSpanWith({PatternScanner::ChosenScanPath(), prefetch}, begin, end, pattern);
+        return PatternScanner::FindInSpanWith({PatternScanner::ChosenScanPath(), prefetch}, begin, end,
+                                              pattern);
     };
     switch (method) {
     case Guarded:
@@ -229,7 +232,8 @@ volatile std::uintptr_t Sink;
 
 void MeasureRow(Row& row, int repetition) {
     const std::size_t at = row.set->size - PlantFromEnd;
-    const std::vector<std::uint8_t> saved = row.found ? Plant(*row.set, at, *row.named->pattern) : std::vector<std::uint8_t>{};
+    const std::vector<std::uint8_t> saved =
+        row.found ? Plant(*row.set, at, *row.named->pattern) : std::vector<std::uint8_t>{};
     SimPlatform::Reset();
     SimPlatform::SetHostImage(row.set->bytes, static_cast<std::uint32_t>(row.length));
     SimPlatform::AddRegion(row.set->bytes, row.set->size, true, false);
@@ -329,13 +333,15 @@ void PrintTable(const std::vector<Row>& rows) {
     std::printf("\nPattern search throughput, GB/s, medians (Find: %s path, prefetch %s)\n",
                 PatternScanner::ChosenScanPath() == ScanPath::Avx2 ? "AVX2" : "SSE2",
                 PrefetchName(PatternScanner::ChosenPrefetch()));
-    std::printf("%-22s %-18s %-7s %7s %10s %9s %9s %7s %11s %17s %9s\n", "data set", "pattern", "case", "Find",
-                "unguarded", "Find SSE2", "byte loop", "memchr", "Find/memchr", "guarded/unguarded", "Find/loop");
+    std::printf("%-22s %-18s %-7s %7s %10s %9s %9s %7s %11s %17s %9s\n", "data set", "pattern", "case",
+                "Find", "unguarded", "Find SSE2", "byte loop", "memchr", "Find/memchr", "guarded/unguarded",
+                "Find/loop");
     for (const Row& row : rows) {
-        std::printf("%-22s %-18s %-7s %7.2f %10.2f %9.2f %9.2f %7.2f %10.2fx %16.2fx %8.2fx\n", row.set->name.c_str(),
-                    row.named->name, row.found ? "found" : "absent", MedianGigabytesPerSecond(row, Guarded),
-                    MedianGigabytesPerSecond(row, Unguarded), MedianGigabytesPerSecond(row, Sse2),
-                    MedianGigabytesPerSecond(row, ByteLoop), MedianGigabytesPerSecond(row, Memchr),
+        std::printf("%-22s %-18s %-7s %7.2f %10.2f %9.2f %9.2f %7.2f %10.2fx %16.2fx %8.2fx\n",
+                    row.set->name.c_str(), row.named->name, row.found ? "found" : "absent",
+                    MedianGigabytesPerSecond(row, Guarded), MedianGigabytesPerSecond(row, Unguarded),
+                    MedianGigabytesPerSecond(row, Sse2), MedianGigabytesPerSecond(row, ByteLoop),
+                    MedianGigabytesPerSecond(row, Memchr),
                     MedianSpeedRatio(row.seconds[Guarded], row.seconds[Memchr]),
                     MedianSpeedRatio(row.seconds[Guarded], row.seconds[Unguarded]),
                     MedianSpeedRatio(row.seconds[Guarded], row.seconds[ByteLoop]));
@@ -344,8 +350,9 @@ void PrintTable(const std::vector<Row>& rows) {
 
 void PrintPrefetchChoices(const std::vector<Row>& rows) {
     std::printf("\nPrefetch on this processor, the AVX2 path unguarded over memchr, every row:\n");
-    for (const auto& [method, prefetch] :
-         {std::pair{PerLine, Prefetch::PerLine}, {PerPage, Prefetch::PerPage}, {NoPrefetch, Prefetch::None}}) {
+    for (const auto& [method, prefetch] : {std::pair{PerLine, Prefetch::PerLine},
+                                           {PerPage, Prefetch::PerPage},
+                                           {NoPrefetch, Prefetch::None}}) {
         std::vector<double> ratios;
         for (const Row& row : rows) {
             ratios.push_back(MedianSpeedRatio(row.seconds[method], row.seconds[Memchr]));
@@ -383,15 +390,17 @@ void MeasureFirstUse(DataSet& set, int repetitions) {
                 Sink = reinterpret_cast<std::uintptr_t>(PatternScanner::Find(*named.pattern));
             }
         }));
-        memchrPass.push_back(
-            Time([&] { Sink = reinterpret_cast<std::uintptr_t>(std::memchr(set.bytes, set.absentByte, set.size)); }));
+        memchrPass.push_back(Time([&] {
+            Sink = reinterpret_cast<std::uintptr_t>(std::memchr(set.bytes, set.absentByte, set.size));
+        }));
     }
     for (std::size_t i = 4; i-- > 0;) {
         Unplant(set, set.size - from[i], saved[i]);
     }
     std::printf("\nfirst use, four separate searches: %.2f memchr passes\n",
                 1.0 / MedianSpeedRatio(separate, memchrPass));
-    std::printf("first use, all four patterns: %.2f memchr passes\n", 1.0 / MedianSpeedRatio(onePass, memchrPass));
+    std::printf("first use, all four patterns: %.2f memchr passes\n",
+                1.0 / MedianSpeedRatio(onePass, memchrPass));
 }
 
 } // namespace
@@ -408,7 +417,10 @@ int main(int argc, char** argv) {
     for (DataSet& set : sets) {
         for (const NamedPattern& named : Patterns) {
             for (const bool found : {true, false}) {
-                rows.push_back({&set, &named, found, found ? set.size - PlantFromEnd + LengthOf(*named.pattern) : set.size,
+                rows.push_back({&set,
+                                &named,
+                                found,
+                                found ? set.size - PlantFromEnd + LengthOf(*named.pattern) : set.size,
                                 {}});
             }
         }

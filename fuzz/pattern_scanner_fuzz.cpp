@@ -99,7 +99,8 @@ void CheckRevokedPages(const std::vector<std::uint8_t>& memory, const std::uint8
                 ++end;
             }
             if (end > run) {
-                expected[i] = ReferenceFind(tiles + run * SimPageSize, tiles + end * SimPageSize, *patterns[i]);
+                expected[i] =
+                    ReferenceFind(tiles + run * SimPageSize, tiles + end * SimPageSize, *patterns[i]);
             }
             run = end + 1;
         }

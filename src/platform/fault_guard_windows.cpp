@@ -70,7 +70,8 @@ extern "C" {
 int HeliCrewGuardedCall(void (*routine)(void*), void* context, std::uintptr_t* resumeStack);
 extern const char HeliCrewGuardedCallResume[];
 
-__declspec(dllimport) void* __stdcall AddVectoredExceptionHandler(std::uint32_t first, VectoredHandler handler);
+__declspec(dllimport) void* __stdcall AddVectoredExceptionHandler(std::uint32_t first,
+                                                                  VectoredHandler handler);
 __declspec(dllimport) std::uint32_t __stdcall RemoveVectoredExceptionHandler(void* handle);
 __declspec(dllimport) std::uint32_t __stdcall GetCurrentThreadId();
 __declspec(dllimport) std::size_t

@@ -64,7 +64,8 @@ std::size_t RarestFixedPosition(const BytePattern& pattern, std::size_t length, 
 }
 
 bool IsSearchable(const BytePattern* pattern) {
-    return pattern != nullptr && pattern->mask != nullptr && pattern->bytes != nullptr && pattern->mask[0] != '\0';
+    return pattern != nullptr && pattern->mask != nullptr && pattern->bytes != nullptr &&
+           pattern->mask[0] != '\0';
 }
 
 bool HasFixedByte(const BytePattern& pattern) {
@@ -212,7 +213,8 @@ Anchors16 Broadcast16(const PassPlan& pass, const Anchors& at) {
 // should be, OR-ed.
 inline __m128i PairMisses16(const std::uint8_t* p, std::size_t first, std::size_t second, __m128i firstByte,
                             __m128i secondByte) {
-    return _mm_or_si128(_mm_xor_si128(Load16(p + first), firstByte), _mm_xor_si128(Load16(p + second), secondByte));
+    return _mm_or_si128(_mm_xor_si128(Load16(p + first), firstByte),
+                        _mm_xor_si128(Load16(p + second), secondByte));
 }
 
 // Byte j is zero where both anchors of some pattern match for the start at p + j: the
@@ -257,7 +259,8 @@ LoopEnd ScanSse2(const std::uint8_t* from, const std::uint8_t* end, const PassPl
         const __m128i m3 = Misses16<N>(p + 48, at, v);
         const __m128i all = _mm_min_epu8(_mm_min_epu8(m0, m1), _mm_min_epu8(m2, m3));
         if (ZeroBits(all) != 0) {
-            const std::uint64_t flagged = ZeroBits(m0) | ZeroBits(m1) << 16 | ZeroBits(m2) << 32 | ZeroBits(m3) << 48;
+            const std::uint64_t flagged =
+                ZeroBits(m0) | ZeroBits(m1) << 16 | ZeroBits(m2) << 32 | ZeroBits(m3) << 48;
             if (const Hit hit = FirstMatchInBlock(p, flagged, end, pass); hit.at != nullptr) {
                 return {hit, p};
             }
@@ -281,9 +284,10 @@ LoopEnd ScanSse2(const std::uint8_t* from, const std::uint8_t* end, const PassPl
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
-[[gnu::always_inline, gnu::target("avx2")]] inline __m256i PairMisses32(const std::uint8_t* p, std::size_t first,
-                                                                       std::size_t second, __m256i firstByte,
-                                                                       __m256i secondByte) {
+[[gnu::always_inline, gnu::target("avx2")]] inline __m256i PairMisses32(const std::uint8_t* p,
+                                                                        std::size_t first, std::size_t second,
+                                                                        __m256i firstByte,
+                                                                        __m256i secondByte) {
     return _mm256_or_si256(_mm256_xor_si256(Load32(p + first), firstByte),
                            _mm256_xor_si256(Load32(p + second), secondByte));
 }
@@ -296,7 +300,7 @@ struct Anchors32 {
 
 template <std::size_t N>
 [[gnu::always_inline, gnu::target("avx2")]] inline __m256i Misses32(const std::uint8_t* p, const Anchors& at,
-                                                                   const Anchors32& v) {
+                                                                    const Anchors32& v) {
     __m256i misses = PairMisses32(p, at.first[0], at.second[0], v.first0, v.second0);
     if constexpr (N > 1) {
         misses = _mm256_min_epu8(misses, PairMisses32(p, at.first[1], at.second[1], v.first1, v.second1));
@@ -311,11 +315,12 @@ template <std::size_t N>
 }
 
 [[gnu::always_inline, gnu::target("avx2")]] inline std::uint64_t ZeroBits32(__m256i misses) {
-    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(misses, _mm256_setzero_si256())));
+    return static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(misses, _mm256_setzero_si256())));
 }
 
 [[gnu::always_inline, gnu::target("avx2")]] inline __m256i Broadcast32(const PassPlan& pass, std::size_t i,
-                                                                      std::size_t position) {
+                                                                       std::size_t position) {
     return i < pass.count ? _mm256_set1_epi8(static_cast<char>(pass.plans[i].pattern->bytes[position]))
                           : _mm256_setzero_si256();
 }
@@ -325,7 +330,8 @@ template <std::size_t N>
 // registers are cleared (vzeroupper) before every return, so that the SSE code after it runs
 // without a transition penalty.
 template <std::size_t N, Prefetch Mode>
-[[gnu::target("avx2")]] LoopEnd ScanAvx2(const std::uint8_t* from, const std::uint8_t* end, const PassPlan& pass) {
+[[gnu::target("avx2")]] LoopEnd ScanAvx2(const std::uint8_t* from, const std::uint8_t* end,
+                                         const PassPlan& pass) {
     const Anchors at = AnchorsOf(pass);
     const Anchors32 v{Broadcast32(pass, 0, at.first[0]), Broadcast32(pass, 0, at.second[0]),
                       Broadcast32(pass, 1, at.first[1]), Broadcast32(pass, 1, at.second[1]),
@@ -335,11 +341,13 @@ template <std::size_t N, Prefetch Mode>
     LoopEnd result{{nullptr, 0}, nullptr};
     while (Remaining(p, end) >= 128 + pass.longest - 1) {
         PrefetchAhead<Mode, 128>(p);
-        const __m256i all = _mm256_min_epu8(_mm256_min_epu8(Misses32<N>(p, at, v), Misses32<N>(p + 32, at, v)),
-                                            _mm256_min_epu8(Misses32<N>(p + 64, at, v), Misses32<N>(p + 96, at, v)));
+        const __m256i all =
+            _mm256_min_epu8(_mm256_min_epu8(Misses32<N>(p, at, v), Misses32<N>(p + 32, at, v)),
+                            _mm256_min_epu8(Misses32<N>(p + 64, at, v), Misses32<N>(p + 96, at, v)));
         if (ZeroBits32(all) != 0) {
             // Rare: the four vectors again, one at a time, to verify the flagged starts.
-            const std::uint64_t low = ZeroBits32(Misses32<N>(p, at, v)) | ZeroBits32(Misses32<N>(p + 32, at, v)) << 32;
+            const std::uint64_t low =
+                ZeroBits32(Misses32<N>(p, at, v)) | ZeroBits32(Misses32<N>(p + 32, at, v)) << 32;
             const std::uint64_t high =
                 ZeroBits32(Misses32<N>(p + 64, at, v)) | ZeroBits32(Misses32<N>(p + 96, at, v)) << 32;
             result.hit = FirstMatchInBlock(p, low, end, pass);
@@ -506,7 +514,8 @@ Skip SkipAround(std::uintptr_t address) {
     Platform::MemoryRegion region{};
     if (Platform::QueryMemory(reinterpret_cast<const void*>(address), region) && !region.readable &&
         region.base <= address && address - region.base < region.size) {
-        const std::uintptr_t end = region.size > UINTPTR_MAX - region.base ? UINTPTR_MAX : region.base + region.size;
+        const std::uintptr_t end =
+            region.size > UINTPTR_MAX - region.base ? UINTPTR_MAX : region.base + region.size;
         return {region.base, end};
     }
     return {page, page > UINTPTR_MAX - PageSize ? UINTPTR_MAX : page + PageSize};
@@ -537,7 +546,8 @@ std::uintptr_t SearchSpan(Span span, PassPlan& pass, const std::uint8_t** matche
         // longest match would end.
         const std::size_t starts = Remaining(from, end) < GuardedChunk ? Remaining(from, end) : GuardedChunk;
         const std::uint8_t* startLimit = from + starts;
-        const std::uint8_t* readEnd = Remaining(startLimit, end) < pass.longest - 1 ? end : startLimit + pass.longest - 1;
+        const std::uint8_t* readEnd =
+            Remaining(startLimit, end) < pass.longest - 1 ? end : startLimit + pass.longest - 1;
         GuardedScan scan{tuning, from, readEnd, &pass, {nullptr, 0}};
         std::uintptr_t faultAddress = 0;
         if (!Platform::RunGuarded(RunGuardedScan, &scan, faultAddress)) {
@@ -548,9 +558,12 @@ std::uintptr_t SearchSpan(Span span, PassPlan& pass, const std::uint8_t** matche
             // is taken as the chunk's last byte, so that the span always shrinks.
             const auto low = reinterpret_cast<std::uintptr_t>(from);
             const auto high = reinterpret_cast<std::uintptr_t>(readEnd) - 1;
-            const Skip skip = SkipAround(faultAddress < low ? low : faultAddress > high ? high : faultAddress);
+            const Skip skip = SkipAround(faultAddress < low    ? low
+                                         : faultAddress > high ? high
+                                                               : faultAddress);
             const std::uintptr_t cut = skip.begin < low ? low : skip.begin;
-            end = cut < reinterpret_cast<std::uintptr_t>(end) ? reinterpret_cast<const std::uint8_t*>(cut) : end;
+            end = cut < reinterpret_cast<std::uintptr_t>(end) ? reinterpret_cast<const std::uint8_t*>(cut)
+                                                              : end;
             resume = skip.end;
             continue;
         }

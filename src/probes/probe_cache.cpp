@@ -1,6 +1,5 @@
 #include "probes/probe_cache.h"
 
-
 #include "platform/platform.h"
 #include "probes/byte_pattern.h"
 #include "probes/pattern_scanner.h"

@@ -33,9 +33,14 @@ void Allocations(bool /*narrate*/) {
     RunAllocationsScenario();
 }
 
+void Hammer(bool /*narrate*/) {
+    RunHammerScenario();
+}
+
 constexpr Scenario Scenarios[] = {
     {"lifecycle", Lifecycle}, {"settings", Settings},       {"paths", Paths},
-    {"probes", Probes},       {"allocations", Allocations}, {"flight", RunFlightScenario},
+    {"probes", Probes},       {"allocations", Allocations}, {"hammer", Hammer},
+    {"flight", RunFlightScenario},
 };
 
 // A fault anywhere in the process, the plugin included, ends the run with a plain report
@@ -77,7 +82,7 @@ int main(int argc, char** argv) {
     SetUnhandledExceptionFilter(ReportCrash);
     const Scenario* scenario = argc > 1 ? FindScenario(argv[1]) : nullptr;
     if (scenario == nullptr) {
-        std::printf("usage: game_host.exe lifecycle|settings|paths|probes|allocations|flight [--narrate]\n");
+        std::printf("usage: game_host.exe lifecycle|settings|paths|probes|allocations|hammer|flight [--narrate]\n");
         return 2;
     }
     const bool narrate = argc > 2 && std::strcmp(argv[2], "--narrate") == 0;

@@ -12,6 +12,9 @@ void RunPathsScenario();
 void RunProbesScenario();
 // The plugin's allocations counted through its heap imports, then refused.
 void RunAllocationsScenario();
+// Pages switching between readable and no-access under the plugin, on a host thread, while it
+// serves a rappel request, a pilot set-up and a weapon-list build, run after run.
+void RunHammerScenario();
 // A whole flight: three deployments (the last with the player riding as a passenger of a
 // helicopter that has its own pilot), the pilot commands, the prompts. narrate: also tell the
 // story of the flight, one line per event, for the demo.

@@ -6,6 +6,11 @@
 #include <cstdint>
 
 inline constexpr std::uint32_t WinPageNoAccess = 0x01;
+inline constexpr std::uint32_t WinPageReadWrite = 0x04;
+inline constexpr std::uint32_t WinMemCommit = 0x1000;
+inline constexpr std::uint32_t WinMemDecommit = 0x4000;
+inline constexpr long WinExceptionContinueSearch = 0;
+inline constexpr long WinExceptionContinueExecution = -1;
 inline constexpr std::uint32_t WinMemReserve = 0x2000;
 inline constexpr std::uint32_t WinExceptionAccessViolation = 0xC0000005;
 inline constexpr long WinExceptionExecuteHandler = 1;
@@ -82,6 +87,10 @@ __declspec(dllimport) int __stdcall VirtualProtect(void* address, std::size_t si
                                                    std::uint32_t* oldProtect);
 __declspec(dllimport) void* __stdcall VirtualAlloc(void* address, std::size_t size, std::uint32_t type,
                                                    std::uint32_t protect);
+__declspec(dllimport) int __stdcall VirtualFree(void* address, std::size_t size, std::uint32_t type);
+__declspec(dllimport) void* __stdcall AddVectoredExceptionHandler(std::uint32_t first,
+                                                                  WinExceptionFilter handler);
+__declspec(dllimport) std::uint32_t __stdcall RemoveVectoredExceptionHandler(void* handle);
 __declspec(dllimport) std::size_t
     __stdcall VirtualQuery(const void* address, WinMemoryInformation* info, std::size_t length);
 __declspec(dllimport) void* __stdcall GetCurrentProcess();

@@ -1,11 +1,12 @@
 /* A stand-in for the part of the host's executable image that the probes search: the four
    code patterns, the first of them as the real start of a working handle-to-object routine,
-   and decoys that a careless scanner mistakes for it. */
+   and decoys that a careless scanner mistakes for it. Its code and its data each fill pages of
+   their own, so that a test can make them no-access without touching anything else. */
 #include "host_image_layout.h"
 
     .intel_syntax noprefix
     .text
-    .p2align 4
+    .p2align 12
     .globl HostImageBegin
 HostImageBegin:
     /* Decoy: the resolver pattern but for its last byte. */
@@ -64,9 +65,14 @@ HostImageWeaponInfoTablePattern:
     .byte 0xCC, 0xCC, 0xCC, 0xCC
     .globl HostImageEnd
 HostImageEnd:
+    .p2align 12, 0xCC
+    .globl HostImageCodePagesEnd
+HostImageCodePagesEnd:
 
     .data
-    .p2align 4
+    .p2align 12
+    .globl HostImageDataPage
+HostImageDataPage:
     /* Set by the world: the handle-to-object pool the resolver reads. */
     .globl HostImageEntityPool
 HostImageEntityPool:
@@ -79,6 +85,7 @@ HostImageEmptyPool:
 HostImageWeaponInfoTable:
     .quad 0
     .quad 0
+    .p2align 12
 
 #ifdef __ELF__
     /* Keep the references between text and data link-time constants in a native executable. */

@@ -23,6 +23,10 @@ extern const std::uint8_t HostImageResolver[];
 extern const std::uint8_t HostImageRappelFlagPattern[];
 extern const std::uint8_t HostImageWeaponBlockPattern[];
 extern const std::uint8_t HostImageWeaponInfoTablePattern[];
+// The pages the image's code fills, from HostImageBegin (page-aligned) on, and the one page of
+// its data: the pool slot and the weapon-info table descriptor.
+extern const std::uint8_t HostImageCodePagesEnd[];
+extern std::uint8_t HostImageDataPage[];
 // The slot the resolver reads the pool address from.
 extern HostEntityPool* HostImageEntityPool;
 extern HostWeaponInfoTable HostImageWeaponInfoTable;

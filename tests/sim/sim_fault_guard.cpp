@@ -26,8 +26,8 @@ thread_local GuardFrame* ActiveFrame = nullptr;
 struct GuardState {
     bool installed = false;
     void (*watch)(std::uintptr_t address) = nullptr;
-    struct sigaction previousSegv{};
-    struct sigaction previousBus{};
+    struct sigaction previousSegv {};
+    struct sigaction previousBus {};
 };
 
 GuardState Guard;
@@ -78,7 +78,7 @@ void InstallFaultGuard() {
     if (Guard.installed) {
         return;
     }
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_sigaction = OnFault;
     // SA_NODEFER: a guarded routine left by siglongjmp (without restoring the signal mask,
     // which would cost a system call per guarded read) must not leave SIGSEGV blocked.

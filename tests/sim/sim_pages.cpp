@@ -63,7 +63,8 @@ int ProtectionOf(SimPageAccess access) {
 } // namespace
 
 std::uint8_t* SimAllocatePages(std::size_t count) {
-    void* const pages = mmap(nullptr, count * SimPageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* const pages =
+        mmap(nullptr, count * SimPageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     return pages == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(pages);
 }
 

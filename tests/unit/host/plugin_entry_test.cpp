@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "config/settings.h"
-#include "plugin/dll_main.h"
 #include "platform/platform.h"
+#include "plugin/dll_main.h"
 #include "plugin/script_main.h"
 #include "sim_host.h"
 #include "sim_platform.h"

@@ -41,14 +41,15 @@ using VectoredHandler = long(__stdcall*)(ExceptionPointers* pointers);
 } // namespace
 
 extern "C" {
-__declspec(dllimport) void* __stdcall AddVectoredExceptionHandler(std::uint32_t first, VectoredHandler handler);
+__declspec(dllimport) void* __stdcall AddVectoredExceptionHandler(std::uint32_t first,
+                                                                  VectoredHandler handler);
 __declspec(dllimport) std::uint32_t __stdcall RemoveVectoredExceptionHandler(void* handle);
 __declspec(dllimport) int __stdcall VirtualProtect(void* address, std::size_t size, std::uint32_t protect,
                                                    std::uint32_t* oldProtect);
 __declspec(dllimport) std::size_t
     __stdcall VirtualQuery(const void* address, MemoryInformation* info, std::size_t length);
-__declspec(dllimport) void __stdcall RaiseException(std::uint32_t code, std::uint32_t flags, std::uint32_t count,
-                                                    const std::uintptr_t* arguments);
+__declspec(dllimport) void __stdcall RaiseException(std::uint32_t code, std::uint32_t flags,
+                                                    std::uint32_t count, const std::uintptr_t* arguments);
 __declspec(dllimport) void* __stdcall VirtualAlloc(void* address, std::size_t size, std::uint32_t type,
                                                    std::uint32_t protect);
 __declspec(dllimport) int __stdcall VirtualFree(void* address, std::size_t size, std::uint32_t type);
@@ -187,7 +188,8 @@ constexpr long ContinueSearch = 0;
 struct TestPages {
     std::uint8_t* base;
     explicit TestPages(std::uint32_t protect, std::size_t count = 1)
-        : base(static_cast<std::uint8_t*>(VirtualAlloc(nullptr, count * Page, MemCommit | MemReserve, protect))) {}
+        : base(static_cast<std::uint8_t*>(
+              VirtualAlloc(nullptr, count * Page, MemCommit | MemReserve, protect))) {}
     ~TestPages() { VirtualFree(base, 0, MemRelease); }
     TestPages(const TestPages&) = delete;
     TestPages& operator=(const TestPages&) = delete;
@@ -249,13 +251,14 @@ TEST(FaultGuard, AGuardedAccessThatFaultsFailsAndTellsWhere) {
 // The faulting routine zeroes every register its caller may keep values in, as a routine that
 // uses them would, and faults before it could restore them: the guard's call must.
 void ClobberAndFault(void* context) {
-    asm volatile("xorl %%ebx, %%ebx\n\txorl %%esi, %%esi\n\txorl %%edi, %%edi\n\txorl %%r12d, %%r12d\n\t"
-                 "xorl %%r13d, %%r13d\n\txorl %%r14d, %%r14d\n\txorl %%r15d, %%r15d\n\t"
-                 "xorps %%xmm6, %%xmm6\n\txorps %%xmm7, %%xmm7\n\txorps %%xmm8, %%xmm8\n\txorps %%xmm9, %%xmm9\n\t"
-                 "xorps %%xmm10, %%xmm10\n\txorps %%xmm11, %%xmm11\n\txorps %%xmm12, %%xmm12\n\t"
-                 "xorps %%xmm13, %%xmm13\n\txorps %%xmm14, %%xmm14\n\txorps %%xmm15, %%xmm15" ::
-                     : "rbx", "rsi", "rdi", "r12", "r13", "r14", "r15", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10",
-                       "xmm11", "xmm12", "xmm13", "xmm14", "xmm15");
+    asm volatile(
+        "xorl %%ebx, %%ebx\n\txorl %%esi, %%esi\n\txorl %%edi, %%edi\n\txorl %%r12d, %%r12d\n\t"
+        "xorl %%r13d, %%r13d\n\txorl %%r14d, %%r14d\n\txorl %%r15d, %%r15d\n\t"
+        "xorps %%xmm6, %%xmm6\n\txorps %%xmm7, %%xmm7\n\txorps %%xmm8, %%xmm8\n\txorps %%xmm9, %%xmm9\n\t"
+        "xorps %%xmm10, %%xmm10\n\txorps %%xmm11, %%xmm11\n\txorps %%xmm12, %%xmm12\n\t"
+        "xorps %%xmm13, %%xmm13\n\txorps %%xmm14, %%xmm14\n\txorps %%xmm15, %%xmm15" ::
+            : "rbx", "rsi", "rdi", "r12", "r13", "r14", "r15", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10",
+              "xmm11", "xmm12", "xmm13", "xmm14", "xmm15");
     ReadByte(context);
 }
 
@@ -332,7 +335,8 @@ TEST(FaultGuard, TheHostsOwnHandlersStillSeeEverythingThatIsNotAGuardedFault) {
     EXPECT_EQ(Host.accessViolations, 1) << "an access violation outside a guarded routine";
 
     std::uintptr_t fault = 0;
-    EXPECT_TRUE(Platform::RunGuarded([](void*) { RaiseException(HostsOwnException, 0, 0, nullptr); }, nullptr, fault));
+    EXPECT_TRUE(Platform::RunGuarded([](void*) { RaiseException(HostsOwnException, 0, 0, nullptr); }, nullptr,
+                                     fault));
     EXPECT_EQ(Host.ownExceptions, 1) << "another exception inside a guarded routine";
 
     WatchedPageNoAccess();

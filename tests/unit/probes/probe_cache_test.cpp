@@ -236,7 +236,8 @@ TEST_F(ProbeCacheTest, OnePassCachesWhatSeparateSearchesWould) {
         SimPlatform::SetHostImage(image.data(), static_cast<std::uint32_t>(image.size()));
         SimPlatform::AddRegion(image.data(), image.size(), true, false);
         const ProbeCacheState expected = SeparateSearches();
-        EXPECT_EQ(expected.weaponBlockOffset == 0x0FE8C100, c.at[2] == 107) << c.name << ": both matches hold";
+        EXPECT_EQ(expected.weaponBlockOffset == 0x0FE8C100, c.at[2] == 107)
+            << c.name << ": both matches hold";
 
         ProbeCache = {};
         const std::size_t passes = SimPlatform::ModuleRangeCount();

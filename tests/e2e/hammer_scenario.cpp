@@ -1,0 +1,412 @@
+// Pages the plugin reads change under it. Copy-protection layers of real games re-protect pages
+// of their own image while the game runs, and a game frees its objects and maps memory again on
+// threads of its own. Here a host thread keeps switching pages between readable and no-access:
+// execute-read pages of this executable's image (filler that the search crosses, and the page of
+// the code patterns, which holds the resolver routine), its read-write data page (the pool slot
+// that the resolver reads, the weapon-info table descriptor), and the helicopter's weapon block,
+// freed and mapped again. Meanwhile the real HeliCrew.asi, loaded afresh for every run, serves a
+// rappel request, sets up a new pilot and builds the weapon list. No run may crash, and every
+// result must be correct or "not found".
+#include <atomic>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e_checks.h"
+#include "game_session.h"
+#include "game_settings.h"
+#include "host_filler.h"
+#include "host_image.h"
+#include "scenarios.h"
+#include "script_fiber.h"
+#include "sim_host.h"
+#include "trace_views.h"
+#include "windows_api.h"
+#include "world.h"
+
+namespace {
+
+constexpr int Runs = 20;
+constexpr std::size_t Page = 4096;
+constexpr std::uint32_t AccessViolation = 0xC0000005;
+constexpr std::uint32_t CannonFiringPattern = 0x914E786F;
+constexpr std::uint32_t RocketFiringPattern = 0xE2CA3A71;
+// The weapon block's fields up to its slot count.
+constexpr std::size_t BlockBytes = 280;
+
+// Pages the hammer switches: no-access (or freed) for `off` ticks of every `period`.
+struct Target {
+    std::uint8_t* begin;
+    std::size_t pages;
+    std::uint32_t protect; // the readable protection they had
+    bool freed;            // decommitted and committed again, instead of protected
+    std::uint64_t period;
+    std::uint64_t off;
+    std::uint64_t phase;
+    bool revoked;
+};
+
+struct HammerState {
+    std::vector<Target> targets;
+    std::uint8_t blockCopy[Page];  // what the weapon block page holds, put back at every remap
+    std::uint8_t* block = nullptr; // the page, in address space reserved for it
+    std::atomic<bool> stop{false};
+    std::atomic<bool> pauseRequested{true};
+    std::atomic<bool> paused{false};
+    std::atomic<std::uint64_t> switches{0};
+};
+
+HammerState Hammer;
+std::atomic<int> GuardedFaults{0};
+
+std::uint32_t ProtectionAt(const void* address) {
+    WinMemoryInformation info{};
+    VirtualQuery(address, &info, sizeof info);
+    return info.protect;
+}
+
+void Apply(Target& target, bool revoke) {
+    std::uint32_t old = 0;
+    if (!target.freed) {
+        VirtualProtect(target.begin, target.pages * Page, revoke ? WinPageNoAccess : target.protect, &old);
+    } else if (revoke) {
+        VirtualFree(target.begin, Page, WinMemDecommit);
+    } else {
+        // Mapped again zeroed; the host then fills it, as an allocator hands out a fresh object.
+        VirtualAlloc(target.begin, Page, WinMemCommit, WinPageReadWrite);
+        std::memcpy(target.begin, Hammer.blockCopy, Page);
+    }
+    target.revoked = revoke;
+    ++Hammer.switches;
+}
+
+void RestoreAll() {
+    for (Target& target : Hammer.targets) {
+        if (target.revoked) {
+            Apply(target, false);
+        }
+    }
+}
+
+void SpinMicroseconds(std::int64_t microseconds) {
+    std::int64_t frequency = 1;
+    std::int64_t start = 0;
+    std::int64_t now = 0;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    do {
+        QueryPerformanceCounter(&now);
+    } while ((now - start) * 1000000 < microseconds * frequency);
+}
+
+void HammerLoop() {
+    std::uint64_t tick = 0;
+    while (!Hammer.stop) {
+        if (Hammer.pauseRequested) {
+            RestoreAll();
+            Hammer.paused = true;
+            while (Hammer.pauseRequested && !Hammer.stop) {
+                std::this_thread::yield();
+            }
+            Hammer.paused = false;
+            continue;
+        }
+        for (Target& target : Hammer.targets) {
+            const bool revoke = (tick + target.phase) % target.period < target.off;
+            if (revoke != target.revoked) {
+                Apply(target, revoke);
+            }
+        }
+        ++tick;
+        SpinMicroseconds(20);
+    }
+    RestoreAll();
+}
+
+// Every page the hammer switches is back to readable while the host itself works on them.
+void PauseHammer() {
+    Hammer.pauseRequested = true;
+    while (!Hammer.paused) {
+        std::this_thread::yield();
+    }
+}
+
+void ResumeHammer() {
+    Hammer.pauseRequested = false;
+}
+
+bool InAnyTarget(std::uintptr_t address) {
+    for (const Target& target : Hammer.targets) {
+        const auto begin = reinterpret_cast<std::uintptr_t>(target.begin);
+        if (address >= begin && address - begin < target.pages * Page) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A host handler ahead of the plugin's: it sees each fault that the hammer caused, counts it,
+// and passes it on, as a game's crash reporter that only looks would.
+long __stdcall CountHammerFaults(WinExceptionPointers* pointers) {
+    const WinExceptionRecord* record = pointers->record;
+    if (record->code == AccessViolation && record->parameterCount >= 2 &&
+        InAnyTarget(record->information[1])) {
+        ++GuardedFaults;
+    }
+    return WinExceptionContinueSearch;
+}
+
+void SetUpTargets() {
+    const auto filler = const_cast<std::uint8_t*>(HostFillerBegin);
+    const auto code = const_cast<std::uint8_t*>(HostImageBegin);
+    const auto codePages = static_cast<std::size_t>(HostImageCodePagesEnd - HostImageBegin) / Page;
+    Hammer.block = static_cast<std::uint8_t*>(VirtualAlloc(nullptr, 65536, WinMemReserve, WinPageNoAccess));
+    VirtualAlloc(Hammer.block, Page, WinMemCommit, WinPageReadWrite);
+    // Filler pages half of the time (the search crosses them); the rest now and then.
+    const std::size_t fillerPages[] = {1, 2300, 5000, 7900};
+    for (std::size_t i = 0; i < 4; ++i) {
+        std::uint8_t* page = filler + fillerPages[i] * Page;
+        Hammer.targets.push_back({page, 1, ProtectionAt(page), false, 2, 1, i, false});
+    }
+    Hammer.targets.push_back({code, codePages, ProtectionAt(code), false, 100, 5, 0, false});
+    Hammer.targets.push_back(
+        {HostImageDataPage, 1, ProtectionAt(HostImageDataPage), false, 80, 4, 40, false});
+    Hammer.targets.push_back({Hammer.block, 1, WinPageReadWrite, true, 60, 3, 20, false});
+}
+
+// The helicopter's weapon block moves to the page the hammer frees and maps again: the entity
+// object's pointer leads there. The world itself never reads the block after building it.
+void MoveWeaponBlock(std::int32_t heli) {
+    SimVehicle* vehicle = WorldFindVehicle(heli);
+    std::memset(Hammer.blockCopy, 0, sizeof Hammer.blockCopy);
+    std::memcpy(Hammer.blockCopy, vehicle->weaponBlock, BlockBytes);
+    std::memcpy(Hammer.block, Hammer.blockCopy, Page);
+    std::uint8_t* const block = Hammer.block;
+    std::memcpy(vehicle->object + HOST_WEAPON_BLOCK_OFFSET, &block, sizeof block);
+}
+
+struct RunScene {
+    std::int32_t heli;
+    std::uint32_t wordBefore;
+    std::uint32_t cannon;
+    std::uint32_t rockets;
+    std::uint32_t homing;
+};
+
+RunScene BuildRun() {
+    ResetWorld();
+    SimHostReset();
+    RunScene scene{};
+    scene.heli = WorldCreateVehicle("sim_heli_gunship", SimVector{100.0f, 200.0f, 60.0f}, 10.0f);
+    WorldSeatPed(World.playerPed, scene.heli, WorldDriverSeat);
+    WorldSetRappelPermission(scene.heli, false);
+    scene.wordBefore = WorldRappelPermissionWord(scene.heli);
+    WorldAddVehicleWeapon(scene.heli, "heli_cannon");
+    WorldAddVehicleWeapon(scene.heli, "heli_rockets", false);
+    WorldAddVehicleWeapon(scene.heli, "heli_homing_rockets");
+    scene.cannon = WorldHash("heli_cannon");
+    scene.rockets = WorldHash("heli_rockets");
+    scene.homing = WorldHash("heli_homing_rockets");
+    MoveWeaponBlock(scene.heli);
+    WorldReleaseControl(RappelBinding.control, 200);
+    return scene;
+}
+
+bool PlayerIsDown() {
+    const SimPed& player = WorldPlayer();
+    return player.rappelCount > 0 && player.rappellingFrom == 0 && player.vehicle == 0;
+}
+
+void ChangeWeapons(int times) {
+    const std::uint64_t start = World.timeMs;
+    for (int i = 1; i <= times; ++i) {
+        WorldReleaseControl(WeaponChangeBinding.control, start + 300 * static_cast<std::uint64_t>(i));
+    }
+    RunFrames(static_cast<std::uint64_t>(times) * 30 + 30);
+}
+
+enum class Outcome { Everything, Partly, Refused };
+
+struct RunResult {
+    Outcome outcome;
+    std::string problem; // empty when every result was correct or not found
+};
+
+std::string Hex(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08" PRIX32, value);
+    return text;
+}
+
+// The selections three weapon changes make from the cannon through the weapons the plugin
+// could list, which are some of the three in slot order, the cannon among them.
+std::vector<std::uint32_t> ExpectedCycle(const RunScene& scene, const std::vector<std::uint32_t>& selected) {
+    std::vector<std::uint32_t> listed;
+    for (const std::uint32_t weapon : {scene.cannon, scene.rockets, scene.homing}) {
+        bool seen = weapon == scene.cannon;
+        for (const std::uint32_t s : selected) {
+            seen = seen || s == weapon;
+        }
+        if (seen) {
+            listed.push_back(weapon);
+        }
+    }
+    std::vector<std::uint32_t> cycle;
+    for (std::size_t i = 1; i <= selected.size(); ++i) {
+        cycle.push_back(listed[i % listed.size()]);
+    }
+    return cycle;
+}
+
+std::string CheckWeapons(const RunScene& scene, bool& everything) {
+    const std::vector<TraceEntry> patterns = TraceOf("SET_PED_FIRING_PATTERN");
+    const std::uint32_t setUp = patterns.empty() ? 0 : static_cast<std::uint32_t>(patterns[0].args[1]);
+    if (setUp != CannonFiringPattern && setUp != RocketFiringPattern) {
+        return "the pilot's firing pattern was " + Hex(setUp);
+    }
+    std::vector<std::uint32_t> selected;
+    for (const TraceEntry& entry : TraceOf("SET_CURRENT_PED_VEHICLE_WEAPON")) {
+        selected.push_back(static_cast<std::uint32_t>(entry.args[1]));
+    }
+    for (const std::uint32_t s : selected) {
+        if (s != scene.cannon && s != scene.rockets && s != scene.homing) {
+            return "a weapon change selected " + Hex(s) + ", which the helicopter does not carry";
+        }
+    }
+    if (!selected.empty() && selected != ExpectedCycle(scene, selected)) {
+        return "the weapon changes did not follow the slot order";
+    }
+    std::vector<std::string> texts;
+    for (const SimFeedItem& item : World.feed) {
+        if (item.text == "Cannon Selected" || item.text == "Rockets Selected") {
+            texts.push_back(item.text);
+        }
+    }
+    if (texts.size() != selected.size()) {
+        return "a weapon change without its notification";
+    }
+    bool registryFound = false;
+    for (std::size_t i = 0; i < selected.size(); ++i) {
+        if (selected[i] != scene.cannon && texts[i] != "Rockets Selected") {
+            return "a rocket weapon was announced as a cannon";
+        }
+        registryFound = registryFound || texts[i] == "Cannon Selected";
+    }
+    if (!selected.empty() && setUp != (registryFound ? CannonFiringPattern : RocketFiringPattern)) {
+        return "the pilot's firing pattern does not match the weapon classes the plugin found";
+    }
+    everything = setUp == CannonFiringPattern &&
+                 selected == std::vector<std::uint32_t>{scene.rockets, scene.homing, scene.cannon} &&
+                 registryFound;
+    return "";
+}
+
+RunResult PlayRun() {
+    PauseHammer();
+    const RunScene scene = BuildRun();
+    if (!StartGame()) {
+        return {Outcome::Refused, "the game did not start"};
+    }
+    RunFrames(1); // the script starts and installs its guard
+    void* const counter = AddVectoredExceptionHandler(1, CountHammerFaults);
+    ResumeHammer();
+    const bool down = RunFramesUntil(PlayerIsDown, 600);
+    if (down) {
+        ChangeWeapons(3);
+    }
+    PauseHammer();
+    RemoveVectoredExceptionHandler(counter);
+
+    RunResult result{Outcome::Refused, ""};
+    const std::vector<TraceEntry> asked = TraceOf("DOES_VEHICLE_ALLOW_RAPPEL");
+    const bool allowed = !asked.empty() && asked[0].result == 1;
+    const std::uint32_t word = WorldRappelPermissionWord(scene.heli);
+    if (asked.empty()) {
+        result.problem = "the rappel request never asked DOES_VEHICLE_ALLOW_RAPPEL";
+    } else if (word != (scene.wordBefore | (allowed ? WorldRappelPermissionBit : 0))) {
+        result.problem = "the permission word became " + Hex(word) + " from " + Hex(scene.wordBefore);
+    } else if (allowed != down) {
+        result.problem =
+            allowed ? "allowed, yet the player did not get down" : "the player got down unallowed";
+    } else if (down) {
+        bool everything = false;
+        result.problem = CheckWeapons(scene, everything);
+        result.outcome = everything ? Outcome::Everything : Outcome::Partly;
+    }
+    if (result.problem.empty() && !SimHost.protocolErrors.empty()) {
+        result.problem = "call protocol: " + SimHost.protocolErrors.front();
+    }
+    if (result.problem.empty() && !World.errors.empty()) {
+        result.problem = "world: " + World.errors.front();
+    }
+    if (!StopGame()) {
+        result.problem = "the plugin did not unload";
+    }
+    return result;
+}
+
+// After the last unload the plugin's handler must be gone from the chain: a fault the host
+// handles itself still reaches the host's handler (a handler left behind in unloaded code
+// would crash the process here).
+std::uint8_t* HostOwnPage = nullptr;
+
+long __stdcall HostFixesItsOwnPage(WinExceptionPointers* pointers) {
+    const WinExceptionRecord* record = pointers->record;
+    if (record->code == AccessViolation && record->parameterCount >= 2 &&
+        record->information[1] - reinterpret_cast<std::uintptr_t>(HostOwnPage) < Page) {
+        std::uint32_t old = 0;
+        VirtualProtect(HostOwnPage, Page, WinPageReadWrite, &old);
+        return WinExceptionContinueExecution;
+    }
+    return WinExceptionContinueSearch;
+}
+
+bool HostHandlerWorksAfterUnload() {
+    HostOwnPage = static_cast<std::uint8_t*>(
+        VirtualAlloc(nullptr, Page, WinMemCommit | WinMemReserve, WinPageReadWrite));
+    HostOwnPage[0] = 42;
+    void* const handler = AddVectoredExceptionHandler(0, HostFixesItsOwnPage);
+    std::uint32_t old = 0;
+    VirtualProtect(HostOwnPage, Page, WinPageNoAccess, &old);
+    const int value = *static_cast<volatile std::uint8_t*>(HostOwnPage);
+    RemoveVectoredExceptionHandler(handler);
+    return value == 42;
+}
+
+} // namespace
+
+void RunHammerScenario() {
+    SetUpTargets();
+    std::thread hammer(HammerLoop);
+    int everything = 0;
+    int partly = 0;
+    int refused = 0;
+    std::string firstProblem;
+    for (int run = 0; run < Runs; ++run) {
+        const RunResult result = PlayRun();
+        everything += result.outcome == Outcome::Everything ? 1 : 0;
+        partly += result.outcome == Outcome::Partly ? 1 : 0;
+        refused += result.outcome == Outcome::Refused ? 1 : 0;
+        if (firstProblem.empty() && !result.problem.empty()) {
+            firstProblem = "run " + std::to_string(run + 1) + ": " + result.problem;
+        }
+    }
+    Hammer.stop = true;
+    hammer.join();
+    std::printf(
+        "  %d runs: %d found everything, %d part of it, %d not the permission field; %d faults in the "
+        "plugin's reads, %" PRIu64 " page switches\n",
+        Runs, everything, partly, refused, GuardedFaults.load(), Hammer.switches.load());
+    Check(firstProblem.empty(),
+          "every run, with pages switching under the plugin, ended with its results correct or not found",
+          firstProblem);
+    Check(GuardedFaults > 0,
+          "the host thread's switches made the plugin's reads fault, and the plugin went on");
+    Check(everything > 0,
+          "runs the switches spared found the permission field, the weapon list and its classes");
+    Check(HostHandlerWorksAfterUnload(),
+          "after the last unload, the host's own handler still handles its faults");
+}
