@@ -441,19 +441,42 @@ bool CpuHasAvx2() {
     return __builtin_cpu_supports("avx2") != 0;
 }
 
-// Measured: on Intel cores (Skylake-SP) a request per line keeps the loop at or above memchr;
-// on AMD's Zen cores a request per line slows it to 0.7 times memchr and one per page is
-// fastest. Other vendors and older AMD cores get one per page too, which is nearly free where
-// it does not help.
-Prefetch DetectPrefetch() {
-    unsigned int maxLeaf = 0;
+// The processor's vendor (from cpuid leaf 0) and family (leaf 1, the extended family added
+// when the base family is 0xF, as the vendors define it).
+struct CpuIdentity {
+    char vendor[13];
+    unsigned int family;
+};
+
+CpuIdentity IdentifyCpu() {
+    CpuIdentity cpu{};
+    unsigned int eax = 0;
     unsigned int vendor[3] = {};
-    if (__get_cpuid(0, &maxLeaf, &vendor[0], &vendor[2], &vendor[1]) == 0) {
-        return Prefetch::PerPage;
+    if (__get_cpuid(0, &eax, &vendor[0], &vendor[2], &vendor[1]) == 0) {
+        return cpu;
     }
-    char name[13] = {};
-    std::memcpy(name, vendor, 12);
-    return std::strcmp(name, "GenuineIntel") == 0 ? Prefetch::PerLine : Prefetch::PerPage;
+    std::memcpy(cpu.vendor, vendor, 12);
+    unsigned int ebx = 0;
+    unsigned int ecx = 0;
+    unsigned int edx = 0;
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0) {
+        const unsigned int base = (eax >> 8) & 0xF;
+        cpu.family = base == 0xF ? base + ((eax >> 20) & 0xFF) : base;
+    }
+    return cpu;
+}
+
+// Measured with the benchmark, side by side with memchr: on Intel's Skylake-SP a request per
+// line runs at 1.07 times memchr, one per page at 0.84, none at 0.74; on AMD's Zen 4 a request
+// per line runs at 0.67 to 0.75 times memchr, none at 0.93 to 1.15, one per page at 1.09 to 1.31.
+// So the Zen family (AMD from family 0x17, and Hygon's cores built on it) gets one per page;
+// every other processor, older AMD cores included, keeps the request per line, which was the
+// choice measured best where no other figure exists.
+Prefetch DetectPrefetch() {
+    const CpuIdentity cpu = IdentifyCpu();
+    const bool zen = (std::strcmp(cpu.vendor, "AuthenticAMD") == 0 && cpu.family >= 0x17) ||
+                     std::strcmp(cpu.vendor, "HygonGenuine") == 0;
+    return zen ? Prefetch::PerPage : Prefetch::PerLine;
 }
 
 // ---- The guarded walk over the image ---------------------------------------------------

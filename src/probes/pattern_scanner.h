@@ -57,8 +57,9 @@ struct ScanTuning {
 
 // Whether this processor can run the path (Portable and Sse2 always).
 bool IsScanPathAvailable(ScanPath path);
-// The path and the prefetch the scanner uses: the widest path the processor runs, and the
-// prefetch chosen by its vendor and family.
+// The path and the prefetch the scanner uses, chosen once from cpuid: the widest path the
+// processor runs, and the prefetch by its vendor and family (one per page on AMD's Zen cores
+// and Hygon's, one per line on every other processor).
 ScanPath ChosenScanPath();
 Prefetch ChosenPrefetch();
 // FindInSpan through the given path (with the chosen prefetch) or tuning; a path the processor

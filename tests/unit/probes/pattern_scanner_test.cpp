@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cpuid.h>
+
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -202,6 +204,47 @@ TEST(FindInSpan, TakesTheWidestPathTheProcessorCanRun) {
     __builtin_cpu_init();
     const bool avx2 = __builtin_cpu_supports("avx2") != 0;
     EXPECT_EQ(PatternScanner::ChosenScanPath(), avx2 ? ScanPath::Avx2 : ScanPath::Sse2);
+}
+
+// The prefetch choices differ only in speed: every one of them, on every path, finds what the
+// reference finds, in spans that start and end at every alignment around page edges.
+TEST(FindInSpan, EveryPrefetchChoiceGivesTheSameAnswers) {
+    std::mt19937 random(13);
+    std::vector<std::uint8_t> memory = Noise(ResolverPattern, 5 * 4096, random);
+    for (int i = 0; i < 12; ++i) {
+        Plant(memory, random() % memory.size(), PatternTable[random() % std::size(PatternTable)], random);
+    }
+    for (const ScanPath path : {ScanPath::Sse2, ScanPath::Avx2}) {
+        for (const PatternScanner::Prefetch prefetch :
+             {PatternScanner::Prefetch::PerLine, PatternScanner::Prefetch::PerPage,
+              PatternScanner::Prefetch::None}) {
+            for (const BytePattern& pattern : PatternTable) {
+                for (std::size_t from = 4096 - 130; from < 4096 + 130; from += 7) {
+                    const std::uint8_t* begin = memory.data() + from;
+                    const std::uint8_t* end = memory.data() + memory.size() - from / 3;
+                    ASSERT_EQ(PatternScanner::FindInSpanWith({path, prefetch}, begin, end, pattern),
+                              ReferenceFind(begin, end, pattern))
+                        << "mask " << pattern.mask << ", from " << from;
+                }
+            }
+        }
+    }
+}
+
+TEST(FindInSpan, PrefetchesOncePerPageOnZenCoresAndOncePerLineElsewhere) {
+    unsigned int a = 0, b = 0, c = 0, d = 0;
+    char vendor[13] = {};
+    __get_cpuid(0, &a, &b, &c, &d);
+    std::memcpy(vendor, &b, 4);
+    std::memcpy(vendor + 4, &d, 4);
+    std::memcpy(vendor + 8, &c, 4);
+    __get_cpuid(1, &a, &b, &c, &d);
+    const unsigned int family = ((a >> 8) & 0xF) == 0xF ? 0xF + ((a >> 20) & 0xFF) : (a >> 8) & 0xF;
+    const bool zen = (std::strcmp(vendor, "AuthenticAMD") == 0 && family >= 0x17) ||
+                     std::strcmp(vendor, "HygonGenuine") == 0;
+    EXPECT_EQ(PatternScanner::ChosenPrefetch(),
+              zen ? PatternScanner::Prefetch::PerPage : PatternScanner::Prefetch::PerLine)
+        << vendor << ", family 0x" << std::hex << family;
 }
 
 // Find over a host image of four pages, laid out as regions that the platform reports.
