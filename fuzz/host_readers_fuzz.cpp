@@ -205,7 +205,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::uint8_t* base = Arena() + page * PageSize;
         Protect(base, PageSize, access[page]);
         if (access[page] != Access::Undeclared) {
-            SimPlatform::AddRegion(base, PageSize, DeclaredReadable(access[page]), DeclaredWritable(access[page]));
+            SimPlatform::AddRegion(base, PageSize, DeclaredReadable(access[page]),
+                                   DeclaredWritable(access[page]));
         }
     }
 

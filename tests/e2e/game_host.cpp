@@ -38,8 +38,12 @@ void Hammer(bool /*narrate*/) {
 }
 
 constexpr Scenario Scenarios[] = {
-    {"lifecycle", Lifecycle}, {"settings", Settings},       {"paths", Paths},
-    {"probes", Probes},       {"allocations", Allocations}, {"hammer", Hammer},
+    {"lifecycle", Lifecycle},
+    {"settings", Settings},
+    {"paths", Paths},
+    {"probes", Probes},
+    {"allocations", Allocations},
+    {"hammer", Hammer},
     {"flight", RunFlightScenario},
 };
 
@@ -82,7 +86,8 @@ int main(int argc, char** argv) {
     SetUnhandledExceptionFilter(ReportCrash);
     const Scenario* scenario = argc > 1 ? FindScenario(argv[1]) : nullptr;
     if (scenario == nullptr) {
-        std::printf("usage: game_host.exe lifecycle|settings|paths|probes|allocations|hammer|flight [--narrate]\n");
+        std::printf(
+            "usage: game_host.exe lifecycle|settings|paths|probes|allocations|hammer|flight [--narrate]\n");
         return 2;
     }
     const bool narrate = argc > 2 && std::strcmp(argv[2], "--narrate") == 0;

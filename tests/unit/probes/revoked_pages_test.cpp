@@ -104,7 +104,7 @@ TEST_F(RevokedPagesTest, AllReadableTheReadersFindEverything) {
     ForceRappelPermission(0);
     EXPECT_EQ(WordNow(), WordBefore | 0x80);
     FillWeaponInfoRegistry();
-    EXPECT_EQ(WeaponInfoRegistry.size(), 2u);
+    EXPECT_EQ(WeaponInfoRegistry.count, 2u);
     EXPECT_EQ(Hashes(BuildVehicleWeaponList(0)), (std::vector<std::uint32_t>{0xA0, 0xA1, 0xA2}));
 }
 
@@ -137,12 +137,12 @@ TEST_F(RevokedPagesTest, AnUnreadableSlotIsLeftOutAndAnUnreadableBlockListsNothi
 TEST_F(RevokedPagesTest, AnUnreadableRecordIsLeftOutOfTheRegistry) {
     Revoke(SecondRecordPage);
     FillWeaponInfoRegistry();
-    EXPECT_EQ(WeaponInfoRegistry.size(), 1u);
+    EXPECT_EQ(WeaponInfoRegistry.count, 1u);
     EXPECT_TRUE(IsCannonWeapon(0xA0));
     Revoke(TablePage);
-    WeaponInfoRegistry.clear();
+    ClearWeaponInfoRegistry();
     FillWeaponInfoRegistry();
-    EXPECT_TRUE(WeaponInfoRegistry.empty());
+    EXPECT_TRUE(IsWeaponInfoRegistryEmpty());
 }
 
 // The host routine itself faults: the pool it reads was made no-access. The call resolves to
