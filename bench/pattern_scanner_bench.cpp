@@ -365,6 +365,7 @@ void PrintPrefetchChoices(const std::vector<Row>& rows) {
 
 // The first use of the probes: every pattern unknown, all four near the end of the code image,
 // one pass over it, against memchr over the whole image; and, for comparison, four searches.
+// A repetition is short, so three times as many are taken.
 void MeasureFirstUse(DataSet& set, int repetitions) {
     const std::size_t from[] = {4096, 3072, 2048, 1024};
     std::vector<std::vector<std::uint8_t>> saved;
@@ -374,33 +375,42 @@ void MeasureFirstUse(DataSet& set, int repetitions) {
     SimPlatform::Reset();
     SimPlatform::SetHostImage(set.bytes, static_cast<std::uint32_t>(set.size));
     SimPlatform::AddRegion(set.bytes, set.size, true, false);
+    // Each search sits between two memchr passes, whose mean it is compared with, so that a
+    // change of the machine's load during the repetition falls on both sides.
+    const auto memchrPass = [&] {
+        return Time([&] {
+            Sink = reinterpret_cast<std::uintptr_t>(std::memchr(set.bytes, set.absentByte, set.size));
+        });
+    };
     std::vector<double> onePass;
     std::vector<double> separate;
-    std::vector<double> memchrPass;
+    std::vector<double> memchrBeside;
+    std::vector<double> memchrBesideSeparate;
     for (int repetition = 0; repetition < repetitions; ++repetition) {
+        const double before = memchrPass();
         ProbeCache = {};
         onePass.push_back(Time([] { Sink = reinterpret_cast<std::uintptr_t>(GetResolver()); }));
+        memchrBeside.push_back((before + memchrPass()) / 2);
         if (ProbeCache.rappelFlagOffset == 0 || ProbeCache.weaponBlockOffset == 0 ||
             ProbeCache.weaponInfoTableAddress == nullptr || ProbeCache.resolver == nullptr) {
             std::printf("the first use did not find all four patterns\n");
             std::exit(1);
         }
+        const double beforeSeparate = memchrPass();
         separate.push_back(Time([] {
             for (const NamedPattern& named : Patterns) {
                 Sink = reinterpret_cast<std::uintptr_t>(PatternScanner::Find(*named.pattern));
             }
         }));
-        memchrPass.push_back(Time([&] {
-            Sink = reinterpret_cast<std::uintptr_t>(std::memchr(set.bytes, set.absentByte, set.size));
-        }));
+        memchrBesideSeparate.push_back((beforeSeparate + memchrPass()) / 2);
     }
     for (std::size_t i = 4; i-- > 0;) {
         Unplant(set, set.size - from[i], saved[i]);
     }
     std::printf("\nfirst use, four separate searches: %.2f memchr passes\n",
-                1.0 / MedianSpeedRatio(separate, memchrPass));
+                1.0 / MedianSpeedRatio(separate, memchrBesideSeparate));
     std::printf("first use, all four patterns: %.2f memchr passes\n",
-                1.0 / MedianSpeedRatio(onePass, memchrPass));
+                1.0 / MedianSpeedRatio(onePass, memchrBeside));
 }
 
 } // namespace
@@ -441,7 +451,7 @@ int main(int argc, char** argv) {
     const Spread guard = SpreadOf(guardedOverUnguarded);
     std::printf("\nguarded/unguarded Find: min %.2fx, median %.2fx\n", guard.min, guard.median);
     if (sets.size() > 1) {
-        MeasureFirstUse(sets[1], repetitions);
+        MeasureFirstUse(sets[1], 3 * repetitions);
     }
     const Spread find = SpreadOf(findOverMemchr);
     std::printf("Find/memchr: min %.2fx, median %.2fx\n", find.min, find.median);
