@@ -31,8 +31,9 @@ std::size_t QueryCount();
 // How many HostModuleRange calls since the last Reset: one per pass of the scanner.
 std::size_t ModuleRangeCount();
 
-// Whether the plugin's fault guard is installed (sim_fault_guard.cpp): a SIGSEGV handler that
-// turns a fault inside a guarded read into a failed read.
+// Natively: whether the plugin's fault guard is installed (sim_fault_guard.cpp), a SIGSEGV
+// handler that turns a fault inside a guarded read into a failed read. (The Windows builds of
+// the tests link the plugin's own guard, which keeps its state to itself.)
 bool IsFaultGuardInstalled();
 // Natively: called with the address of every fault the guard turns into a failed read, before
 // the read fails (null: none). A fuzz target uses it to tell a fault the map could not foresee
