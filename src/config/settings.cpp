@@ -10,6 +10,7 @@
 #include "config/file_names.h"
 #include "config/key_bindings.h"
 #include "platform/platform.h"
+#include "test_seams.h"
 
 KeyBindingSet KeyBindings;
 
@@ -241,5 +242,10 @@ void LoadSettings(void* module) {
 }
 
 void CloseLog() {
+    CloseLogStream(Log);
+}
+
+void ResetConfigState() {
+    KeyBindings = KeyBindingSet{};
     CloseLogStream(Log);
 }

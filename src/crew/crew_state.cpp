@@ -1,6 +1,7 @@
 #include "crew/crew_state.h"
 
 #include "host/commands.h"
+#include "test_seams.h"
 
 ActiveHeliState ActiveHeli;
 MessageStateRecord MessageState;
@@ -40,4 +41,9 @@ const VehicleWeaponEntry* FindVehicleWeapon(std::uint32_t weaponHash) {
 
 bool IsHelicopter(Vehicle vehicle) {
     return vehicle != 0 && IS_THIS_MODEL_A_HELI(GET_ENTITY_MODEL(vehicle));
+}
+
+void ResetCrewState() {
+    ActiveHeli = ActiveHeliState{};
+    MessageState = MessageStateRecord{};
 }

@@ -1,0 +1,17 @@
+// Seams for the tests alone: the plugin itself never calls anything declared here. Each routine
+// puts one subsystem's module records back to the state they have when the module has just
+// been loaded, so that a test starts from a fresh plugin without knowing which records a
+// subsystem keeps or in what order their fields lie.
+#pragma once
+
+// config: KeyBindings all 0, the log stream closed (what the module's unload does, so that the
+// next start opens it afresh).
+void ResetConfigState();
+
+// probes: ProbeCache all 0 (nothing searched yet), WeaponInfoRegistry empty with its storage
+// released.
+void ResetProbeState();
+
+// crew: ActiveHeli and MessageState all 0 (no helicopter, no pilot, no weapons, no notification,
+// no prompt shown yet).
+void ResetCrewState();
