@@ -23,6 +23,7 @@
 #include "config/settings.h"
 #include "fuzz_target.h"
 #include "sim_platform.h"
+#include "test_seams.h"
 
 namespace {
 
@@ -174,13 +175,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     SimPlatform::Reset();
     SimPlatform::SetModulePath(Utf8(Folder() / "HeliCrew.asi"));
+    ResetConfigState();
     KeyBindings = {Before[0], Before[1], Before[2], Before[3]};
-    CloseLog();
     LoadSettings(nullptr);
-    CloseLog();
-
     const std::int32_t read[4] = {KeyBindings.rappelControl, KeyBindings.weaponChangeControl,
                                   KeyBindings.landControl, KeyBindings.deleteControl};
+    ResetConfigState();
+
     std::int32_t expected[4] = {Before[0], Before[1], Before[2], Before[3]};
     ReferenceRead(file, expected);
     Check(std::memcmp(read, expected, sizeof read) == 0,

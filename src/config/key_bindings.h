@@ -4,11 +4,11 @@
 
 #include <cstdint>
 
-struct KeyBindingSet {
+struct KeyBindingsRecord {
     std::int32_t rappelControl;
     std::int32_t weaponChangeControl;
     std::int32_t landControl;
     std::int32_t deleteControl;
 };
 
-extern KeyBindingSet KeyBindings;
+extern KeyBindingsRecord KeyBindings;

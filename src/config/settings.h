@@ -15,7 +15,3 @@
 // bindings.
 // module: the plugin's own module handle, the one the DLL entry received.
 void LoadSettings(void* module);
-
-// Closes the log, writing out anything pending; the next LoadSettings opens it afresh. The
-// module's unload does the same by itself, so the plugin never needs to call this.
-void CloseLog();

@@ -11,6 +11,7 @@
 #include "config/key_bindings.h"
 #include "config/settings.h"
 #include "sim_platform.h"
+#include "test_seams.h"
 
 namespace {
 
@@ -95,13 +96,11 @@ class SettingsStart : public ::testing::Test {
         fs::current_path(cwd);
         SimPlatform::Reset();
         SimPlatform::SetModulePath(Utf8(game / "HeliCrew.asi"));
-        KeyBindings = {};
-        CloseLog();
+        ResetConfigState();
     }
 
     void TearDown() override {
-        CloseLog();
-        KeyBindings = {};
+        ResetConfigState();
         SimPlatform::Reset();
         fs::current_path(previousCwd);
         fs::remove_all(root);
@@ -219,8 +218,7 @@ TEST_F(SettingsStart, FirstStartReadsAndLogsEachBinding) {
         if (c.settings != nullptr) {
             WriteSettings(c.settings);
         }
-        CloseLog();
-        KeyBindings = {};
+        ResetConfigState();
         LoadSettings(nullptr);
         EXPECT_EQ(CurrentBindings(), ValuesOf(c.expected));
         EXPECT_EQ(Log(), ExpectedLog(c.expected));
@@ -258,11 +256,10 @@ TEST_F(SettingsStart, SettingsComeFromTheModuleFolderAndTheLogGoesToTheCurrentOn
         WriteFile(game / c.settingsName, "1 2 3 4");
         // A decoy in the current directory must not be read.
         WriteFile(cwd / c.settingsName, "9 9 9 9");
-        CloseLog();
-        KeyBindings = {};
+        ResetConfigState();
         LoadSettings(nullptr);
         EXPECT_EQ(CurrentBindings(), (BindingValues{1, 2, 3, 4}));
-        CloseLog();
+        ResetConfigState();
         EXPECT_EQ(ReadFile(cwd / c.logName).substr(0, sizeof Header - 1), Header);
         EXPECT_FALSE(fs::exists(game / c.logName));
         fs::remove(game / c.settingsName);
@@ -316,11 +313,10 @@ TEST_F(SettingsStart, SettingsAreReadAndTheLogWrittenWhereverTheGameLies) {
         fs::create_directories(folder);
         WriteFile(fs::path(module).replace_extension("ini"), "73 52 51 47");
         SimPlatform::SetModulePath(Utf8(module));
-        CloseLog();
-        KeyBindings = {};
+        ResetConfigState();
         LoadSettings(nullptr);
-        CloseLog();
         EXPECT_EQ(CurrentBindings(), ValuesOf(expected));
+        ResetConfigState();
         const fs::path log = cwd / fs::path(c.module).replace_extension("log");
         EXPECT_EQ(ReadFile(log), ExpectedLog(expected));
         fs::remove(log);
@@ -365,8 +361,7 @@ TEST_F(SettingsStart, SecondStartRereadsTheBindingsAndKeepsTheFirstStartsLog) {
         {{1, "INPUT_LOOK_LR"}, {2, "INPUT_LOOK_UD"}, {3, "INPUT_LOOK_UP_ONLY"}, {4, "INPUT_LOOK_DOWN_ONLY"}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        CloseLog();
-        KeyBindings = {};
+        ResetConfigState();
         WriteSettings("1 2 3 4");
         LoadSettings(nullptr);
         fs::remove(game / "HeliCrew.ini");

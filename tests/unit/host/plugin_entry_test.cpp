@@ -3,12 +3,12 @@
 
 #include <cstdint>
 
-#include "config/settings.h"
 #include "platform/platform.h"
 #include "plugin/dll_main.h"
 #include "plugin/script_main.h"
 #include "sim_host.h"
 #include "sim_platform.h"
+#include "test_seams.h"
 #include "world.h"
 
 namespace {
@@ -20,7 +20,7 @@ class PluginEntry : public ::testing::Test {
         SimHostReset();
         SimPlatform::Reset();
     }
-    void TearDown() override { CloseLog(); }
+    void TearDown() override { ResetConfigState(); }
 
     int moduleStandIn = 0;
     void* const module = &moduleStandIn;

@@ -1,0 +1,9 @@
+#include "config/key_bindings.h"
+#include "config/log_stream.h"
+#include "test_seams.h"
+
+void ResetConfigState() {
+    KeyBindings = KeyBindingsRecord{};
+    // Closes the file, as the module's unload does.
+    Log = LogStreamRecord{};
+}
