@@ -3,7 +3,7 @@
 #include "host/commands.h"
 #include "test_seams.h"
 
-ActiveHeliState ActiveHeli;
+ActiveHeliRecord ActiveHeli;
 MessageStateRecord MessageState;
 
 namespace {
@@ -44,6 +44,6 @@ bool IsHelicopter(Vehicle vehicle) {
 }
 
 void ResetCrewState() {
-    ActiveHeli = ActiveHeliState{};
+    ActiveHeli = ActiveHeliRecord{};
     MessageState = MessageStateRecord{};
 }

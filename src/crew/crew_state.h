@@ -7,7 +7,7 @@
 #include "host/native_invoker.h"
 #include "probes/vehicle_weapon_list.h"
 
-struct ActiveHeliState {
+struct ActiveHeliRecord {
     Vehicle helicopter;                 // the active helicopter; 0 = none
     Ped pilot;                          // the AI pilot; outlives a landing, reused while alive
     std::uint32_t currentVehicleWeapon; // the pilot's current vehicle weapon
@@ -19,7 +19,7 @@ struct MessageStateRecord {
     std::int32_t notificationId;  // the feed item last posted; 0 = none yet
 };
 
-extern ActiveHeliState ActiveHeli;
+extern ActiveHeliRecord ActiveHeli;
 extern MessageStateRecord MessageState;
 
 // Every control query asks pad 0.

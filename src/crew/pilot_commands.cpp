@@ -36,25 +36,25 @@ const VehicleWeaponEntry& NextWeapon(const VehicleWeaponEntry& entry) {
     return next == ActiveHeli.weaponList.end() ? ActiveHeli.weaponList.front() : *next;
 }
 
-// Returns true when there is no weapon at all, which ends the tick.
-bool ChangeWeapon() {
+// No weapon at all ends the tick at once.
+TickEnd ChangeWeapon() {
     if (ActiveHeli.weaponList.empty()) {
-        return true;
+        return TickEnd::Now;
     }
     if (ActiveHeli.weaponList.size() == 1) {
         ShowNotification("You only have one weapon");
-        return false;
+        return TickEnd::AfterPrompt;
     }
     const VehicleWeaponEntry* current = FindVehicleWeapon(ActiveHeli.currentVehicleWeapon);
     if (current == nullptr) {
-        return false;
+        return TickEnd::AfterPrompt;
     }
     const VehicleWeaponEntry next = NextWeapon(*current);
     SET_CURRENT_PED_VEHICLE_WEAPON(ActiveHeli.pilot, next.weaponHash);
     SET_PED_FIRING_PATTERN(ActiveHeli.pilot, next.firingPatternHash);
     ActiveHeli.currentVehicleWeapon = next.weaponHash;
     ShowNotification(next.isCannon ? "Cannon Selected" : "Rockets Selected");
-    return false;
+    return TickEnd::AfterPrompt;
 }
 
 // Sends the helicopter down near the player and leaves it there with the pilot moved out of
@@ -80,20 +80,20 @@ void Delete() {
 
 } // namespace
 
-bool HandlePilotCommands(Ped playerPed) {
+TickEnd HandlePilotCommands(Ped playerPed) {
     if (IS_CONTROL_PRESSED(ControlPad, AttackControl)) {
         Attack(playerPed);
-        return false;
+        return TickEnd::AfterPrompt;
     }
     if (IS_CONTROL_JUST_RELEASED(ControlPad, KeyBindings.weaponChangeControl)) {
         return ChangeWeapon();
     }
     if (IS_CONTROL_JUST_RELEASED(ControlPad, KeyBindings.landControl)) {
         Land(playerPed);
-        return false;
+        return TickEnd::AfterPrompt;
     }
     if (IS_CONTROL_JUST_RELEASED(ControlPad, KeyBindings.deleteControl)) {
         Delete();
     }
-    return false;
+    return TickEnd::AfterPrompt;
 }

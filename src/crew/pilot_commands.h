@@ -1,8 +1,9 @@
 // The player's commands to the active helicopter: attack, weapon change, land, delete.
 #pragma once
 
+#include "crew/tick_end.h"
 #include "host/native_invoker.h"
 
-// Runs while a helicopter is active; at most one command per tick. Returns true only when a
-// weapon change found no weapons, so that the tick ends at once.
-bool HandlePilotCommands(Ped playerPed);
+// Runs while a helicopter is active; at most one command per tick. Ends the tick at once only
+// when a weapon change found no weapons.
+TickEnd HandlePilotCommands(Ped playerPed);

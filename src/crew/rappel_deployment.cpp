@@ -36,7 +36,9 @@ constexpr std::int32_t RappelSeatLimit = 64;
 // In place, so that a deployment asks for no memory.
 using RappelList = BoundedList<Ped, RappelSeatLimit - 1>;
 
-bool IsRappelRequested(Vehicle vehicle) {
+// A release of the rappel control in a helicopter sets the helicopter's rappel permission in
+// host memory, then asks the host whether it allows rappelling. True: the request stands.
+bool ForcePermissionIfRequested(Vehicle vehicle) {
     if (!IS_CONTROL_JUST_RELEASED(ControlPad, KeyBindings.rappelControl) || !IsHelicopter(vehicle)) {
         return false;
     }
@@ -168,10 +170,16 @@ void LoadPilotModel(Hash model) {
     }
 }
 
+// Where the pilot at the controls comes from.
+enum class PilotOrigin {
+    Kept,    // the living pilot of an earlier deployment
+    Adopted, // someone aboard: the helicopter's own living driver, or the living front passenger
+    Created, // a new pilot ped
+};
+
 struct PilotChoice {
-    bool isNew;
-    bool created;
-    Hash model; // of a created pilot
+    PilotOrigin origin;
+    Hash model; // of a created pilot; 0 for the others
 };
 
 // Someone other than the player and the kept pilot at the controls would be thrown out by any
@@ -195,11 +203,11 @@ bool TakeOverDriver(Ped playerPed) {
 // the pilot.
 PilotChoice SeatPilot(Ped playerPed) {
     if (TakeOverDriver(playerPed)) {
-        return PilotChoice{true, false, 0};
+        return PilotChoice{PilotOrigin::Adopted, 0};
     }
     if (IsLiving(ActiveHeli.pilot)) {
         SET_PED_INTO_VEHICLE(ActiveHeli.pilot, ActiveHeli.helicopter, DriverSeat);
-        return PilotChoice{false, false, 0};
+        return PilotChoice{PilotOrigin::Kept, 0};
     }
     if (ActiveHeli.pilot != 0) {
         DELETE_ENTITY(&ActiveHeli.pilot);
@@ -208,13 +216,13 @@ PilotChoice SeatPilot(Ped playerPed) {
     if (occupant != playerPed && IsLiving(occupant)) {
         ActiveHeli.pilot = occupant;
         SET_PED_INTO_VEHICLE(occupant, ActiveHeli.helicopter, DriverSeat);
-        return PilotChoice{true, false, 0};
+        return PilotChoice{PilotOrigin::Adopted, 0};
     }
     const Hash model = GET_HASH_KEY(PilotModelName);
     LoadPilotModel(model);
     ActiveHeli.pilot =
         CREATE_PED_INSIDE_VEHICLE(ActiveHeli.helicopter, PilotPedType, model, DriverSeat, true, true);
-    return PilotChoice{true, true, model};
+    return PilotChoice{PilotOrigin::Created, model};
 }
 
 Hash FiringPatternFor(Hash weapon) {
@@ -242,7 +250,7 @@ void ArmPilot() {
 
 void SetUpNewPilot(const PilotChoice& choice) {
     SET_BLOCKING_OF_NON_TEMPORARY_EVENTS(ActiveHeli.pilot, true);
-    if (choice.created) {
+    if (choice.origin == PilotOrigin::Created) {
         SET_MODEL_AS_NO_LONGER_NEEDED(choice.model);
     }
 }
@@ -267,7 +275,7 @@ void Deploy(Ped playerPed, Vehicle vehicle, std::int32_t seatCount, Ped deadFron
     }
     const PilotChoice choice = SeatPilot(playerPed);
     ArmPilot();
-    if (choice.isNew) {
+    if (choice.origin != PilotOrigin::Kept) {
         SetUpNewPilot(choice);
     }
     if (!playerRodeBehind) {
@@ -279,19 +287,19 @@ void Deploy(Ped playerPed, Vehicle vehicle, std::int32_t seatCount, Ped deadFron
 
 } // namespace
 
-bool HandleRappelRequest(Ped playerPed, Vehicle vehicle) {
-    if (!IsRappelRequested(vehicle)) {
-        return false;
+TickEnd HandleRappelRequest(Ped playerPed, Vehicle vehicle) {
+    if (!ForcePermissionIfRequested(vehicle)) {
+        return TickEnd::AfterPrompt;
     }
     if (const char* refusal = RefusalFor(vehicle)) {
         ShowNotification(refusal);
-        return true;
+        return TickEnd::Now;
     }
     const std::int32_t seatCount = GET_VEHICLE_MAX_NUMBER_OF_PASSENGERS(vehicle);
     const PlayerSeatCheck playerSeat = CheckPlayerSeat(playerPed, vehicle, seatCount);
     if (!playerSeat.free) {
-        return false;
+        return TickEnd::AfterPrompt;
     }
     Deploy(playerPed, vehicle, seatCount, playerSeat.deadOccupant);
-    return false;
+    return TickEnd::AfterPrompt;
 }

@@ -4,18 +4,19 @@
 #include "crew/messages.h"
 #include "crew/pilot_commands.h"
 #include "crew/rappel_deployment.h"
+#include "crew/tick_end.h"
 #include "host/commands.h"
 
 void OnTick() {
     const Ped playerPed = PLAYER_PED_ID();
     const Vehicle vehicle = GET_VEHICLE_PED_IS_IN(playerPed, false);
-    bool endTickNow = false;
+    TickEnd end = TickEnd::AfterPrompt;
     if (ActiveHeli.helicopter != 0) {
-        endTickNow = HandlePilotCommands(playerPed);
+        end = HandlePilotCommands(playerPed);
     } else if (vehicle != 0) {
-        endTickNow = HandleRappelRequest(playerPed, vehicle);
+        end = HandleRappelRequest(playerPed, vehicle);
     }
-    if (!endTickNow) {
+    if (end == TickEnd::AfterPrompt) {
         ShowPeriodicHelp(vehicle);
     }
 }
