@@ -8,6 +8,7 @@
 
 #include "crew/crew_state.h"
 #include "crew_scenario.h"
+#include "firing_patterns.h"
 #include "plugin_allocations.h"
 #include "probes/weapon_info_registry.h"
 #include "registry_contents.h"
@@ -43,10 +44,7 @@ class TickAllocations : public CrewScenario {
     // A helicopter with these weapons, hovering with the player at the controls, and the rappel
     // control released.
     std::int32_t ArmedHoverReleased(std::initializer_list<const char*> weapons) {
-        const std::int32_t heli = HoverWithPlayer();
-        for (const char* weapon : weapons) {
-            WorldAddVehicleWeapon(heli, weapon);
-        }
+        const std::int32_t heli = HoverArmed(weapons);
         ReleaseNow(KeyBindings.rappelControl);
         return heli;
     }
@@ -107,7 +105,7 @@ TEST_F(TickAllocations, ARefusedRegistryLeavesTheGameRunningAndIsTriedAgainAtThe
     EXPECT_EQ(ActiveHeli.weaponList[0].weaponHash, cannon);
     for (const VehicleWeaponEntry& entry : ActiveHeli.weaponList) {
         EXPECT_FALSE(entry.isCannon);
-        EXPECT_EQ(entry.firingPatternHash, 0xE2CA3A71u);
+        EXPECT_EQ(entry.firingPatternHash, ExpectedRocketFiringPattern);
     }
     EXPECT_EQ(ActiveHeli.currentVehicleWeapon, cannon);
     ReleaseNow(KeyBindings.weaponChangeControl);
@@ -123,7 +121,7 @@ TEST_F(TickAllocations, ARefusedRegistryLeavesTheGameRunningAndIsTriedAgainAtThe
     EXPECT_EQ(RegistryContents().size(), 4u);
     ASSERT_EQ(ActiveHeli.weaponList.size(), 1u);
     EXPECT_TRUE(ActiveHeli.weaponList[0].isCannon);
-    EXPECT_EQ(WorldFindPed(ActiveHeli.pilot)->firingPattern, 0x914E786Fu);
+    EXPECT_EQ(WorldFindPed(ActiveHeli.pilot)->firingPattern, ExpectedCannonFiringPattern);
 }
 
 } // namespace

@@ -7,9 +7,8 @@
 #include "crew/tick.h"
 #include "host/script_hook.h"
 #include "linked_host_image.h"
-#include "probes/probe_cache.h"
-#include "probes/weapon_info_registry.h"
 #include "sim_platform.h"
+#include "test_seams.h"
 
 std::string TraceArgument(std::int32_t value) {
     return std::to_string(value);
@@ -70,12 +69,12 @@ void CrewScenario::ResetScene() {
     SimPlatform::SetTickCount(StartTick);
     WorldReset();
     WorldAttachLinkedHostImage();
-    ActiveHeli = ActiveHeliState{};
-    // The prompt period starts with the scene, so that only the tests about prompts see one.
-    MessageState = MessageStateRecord{StartTick, 0};
+    ResetCrewState();
+    ResetProbeState();
+    ResetConfigState();
     KeyBindings = TestBindings;
-    ProbeCache = ProbeCacheState{};
-    ClearWeaponInfoRegistry();
+    // The prompt period starts with the scene, so that only the tests about prompts see one.
+    MessageState.lastPromptTick = StartTick;
     player = World.playerPed;
 }
 
@@ -108,6 +107,17 @@ std::int32_t CrewScenario::HoverWithPlayer(const char* model, float height, floa
     return heli;
 }
 
+std::int32_t CrewScenario::HoverArmed(const std::vector<const char*>& weapons, std::uint32_t selected) {
+    const std::int32_t heli = HoverWithPlayer();
+    for (const char* weapon : weapons) {
+        WorldAddVehicleWeapon(heli, weapon);
+    }
+    if (selected != 0) {
+        WorldFindVehicle(heli)->defaultWeapon = selected;
+    }
+    return heli;
+}
+
 std::int32_t CrewScenario::AddPassenger(std::int32_t vehicle, std::int32_t seat, bool alive) {
     const std::int32_t ped = WorldCreatePed("passenger", "sim_ped_crew");
     WorldSeatPed(ped, vehicle, seat);
@@ -132,10 +142,7 @@ void CrewScenario::RequestRappel() {
 }
 
 std::int32_t CrewScenario::DeployArmed(std::initializer_list<const char*> weapons) {
-    const std::int32_t heli = HoverWithPlayer();
-    for (const char* weapon : weapons) {
-        WorldAddVehicleWeapon(heli, weapon);
-    }
+    const std::int32_t heli = HoverArmed(weapons);
     RequestRappel();
     EXPECT_EQ(ActiveHeli.helicopter, heli) << "the deployment did not start";
     EXPECT_EQ(ActiveHeli.weaponList.size(), weapons.size()) << "the weapon list was not read";

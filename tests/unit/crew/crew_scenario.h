@@ -17,7 +17,7 @@
 inline constexpr std::uint64_t StartTick = 5'000'000;
 inline constexpr std::int32_t AttackControl = 24;
 // Distinct controls, so that a trace shows which binding was asked.
-inline constexpr KeyBindingSet TestBindings{73, 99, 75, 47};
+inline constexpr KeyBindingsRecord TestBindings{73, 99, 75, 47};
 
 // A hash argument as the trace prints it.
 struct HexWord {
@@ -61,6 +61,9 @@ class CrewScenario : public ::testing::Test {
     // A helicopter hovering inside the rappel envelope, the player at the controls.
     std::int32_t HoverWithPlayer(const char* model = "sim_heli_transport", float height = 10.0f,
                                  float speed = 0.0f);
+    // The same transport armed with these weapons in slot order. selected: the weapon the host
+    // reports current for a pilot at its controls; 0, the first slot's.
+    std::int32_t HoverArmed(const std::vector<const char*>& weapons, std::uint32_t selected = 0);
     std::int32_t AddPassenger(std::int32_t vehicle, std::int32_t seat, bool alive = true);
     // A ped standing on the ground, kept in ActiveHeli.pilot as if left by an earlier landing.
     std::int32_t KeepPilot(bool alive);

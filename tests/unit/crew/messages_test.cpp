@@ -6,6 +6,7 @@
 #include "crew/messages.h"
 #include "crew/tick.h"
 #include "crew_scenario.h"
+#include "firing_patterns.h"
 #include "platform/platform.h"
 
 namespace {
@@ -114,8 +115,8 @@ TEST_F(Messages, TheRappelPromptShowsOnlyInAHelicopter) {
 }
 
 TEST_F(Messages, TheCommandPromptListsWeaponChangeOnlyWithMoreThanOneWeapon) {
-    const VehicleWeaponEntry cannon{WorldHash("heli_cannon"), true, 0x914E786F};
-    const VehicleWeaponEntry rockets{WorldHash("heli_rockets"), false, 0xE2CA3A71};
+    const VehicleWeaponEntry cannon{WorldHash("heli_cannon"), true, ExpectedCannonFiringPattern};
+    const VehicleWeaponEntry rockets{WorldHash("heli_rockets"), false, ExpectedRocketFiringPattern};
     struct Case {
         VehicleWeaponList weapons;
         std::vector<std::string> shown;
@@ -139,7 +140,7 @@ TEST_F(Messages, TheCommandPromptListsWeaponChangeOnlyWithMoreThanOneWeapon) {
 }
 
 TEST_F(Messages, WithEveryBindingZeroThePromptNamesControlZero) {
-    KeyBindings = KeyBindingSet{};
+    KeyBindings = KeyBindingsRecord{};
     HoverWithPlayer();
     MessageState.lastPromptTick = 0;
     RunTick();

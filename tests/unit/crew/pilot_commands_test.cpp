@@ -4,6 +4,7 @@
 
 #include "crew/crew_state.h"
 #include "crew_scenario.h"
+#include "firing_patterns.h"
 
 namespace {
 
@@ -84,10 +85,10 @@ TEST_F(PilotCommands, WeaponChangeCyclesThroughTheListAndBackToItsStart) {
         Hash firingPattern;
         const char* notification;
     } const steps[] = {
-        {"heli_rockets", 0xE2CA3A71, "Rockets Selected"},
-        {"heli_homing_rockets", 0xE2CA3A71, "Rockets Selected"},
-        {"heli_cannon", 0x914E786F, "Cannon Selected"},
-        {"heli_rockets", 0xE2CA3A71, "Rockets Selected"},
+        {"heli_rockets", ExpectedRocketFiringPattern, "Rockets Selected"},
+        {"heli_homing_rockets", ExpectedRocketFiringPattern, "Rockets Selected"},
+        {"heli_cannon", ExpectedCannonFiringPattern, "Cannon Selected"},
+        {"heli_rockets", ExpectedRocketFiringPattern, "Rockets Selected"},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.weapon);
@@ -125,13 +126,7 @@ TEST_F(PilotCommands, WeaponChangeWithOneNoneOrAnUnlistedCurrentWeaponSelectsNot
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ResetScene();
-        const std::int32_t heli = HoverWithPlayer();
-        for (const char* weapon : c.weapons) {
-            WorldAddVehicleWeapon(heli, weapon);
-        }
-        if (c.unlistedCurrent) {
-            WorldFindVehicle(heli)->defaultWeapon = WorldHash("heli_dummy_gun");
-        }
+        HoverArmed(c.weapons, c.unlistedCurrent ? WorldHash("heli_dummy_gun") : 0);
         RequestRappel();
         const Hash current = ActiveHeli.currentVehicleWeapon;
         const std::size_t mark = TraceMark();

@@ -6,6 +6,7 @@
 
 #include "crew/crew_state.h"
 #include "crew_scenario.h"
+#include "firing_patterns.h"
 #include "probes/weapon_info_registry.h"
 #include "registry_contents.h"
 
@@ -298,33 +299,27 @@ TEST_F(RappelDeployment, ANewPilotOnAnArmedHelicopterGetsTheListAndTheFiringPatt
         {"cannon selected",
          {"heli_cannon", "heli_rockets"},
          0,
-         {{cannon, true, 0x914E786F}, {rockets, false, 0xE2CA3A71}},
+         {{cannon, true, ExpectedCannonFiringPattern}, {rockets, false, ExpectedRocketFiringPattern}},
          cannon,
-         0x914E786F},
+         ExpectedCannonFiringPattern},
         {"rockets selected",
          {"heli_cannon", "heli_rockets"},
          rockets,
-         {{cannon, true, 0x914E786F}, {rockets, false, 0xE2CA3A71}},
+         {{cannon, true, ExpectedCannonFiringPattern}, {rockets, false, ExpectedRocketFiringPattern}},
          rockets,
-         0xE2CA3A71},
+         ExpectedRocketFiringPattern},
         {"a selected weapon the list lacks gets the cannon pattern",
          {"heli_rockets", "heli_homing_rockets"},
          unlisted,
-         {{rockets, false, 0xE2CA3A71}, {homing, false, 0xE2CA3A71}},
+         {{rockets, false, ExpectedRocketFiringPattern}, {homing, false, ExpectedRocketFiringPattern}},
          unlisted,
-         0x914E786F},
+         ExpectedCannonFiringPattern},
         {"unarmed", {}, 0, {}, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ResetScene();
-        const std::int32_t heli = HoverWithPlayer();
-        for (const char* weapon : c.weapons) {
-            WorldAddVehicleWeapon(heli, weapon);
-        }
-        if (c.selected != 0) {
-            WorldFindVehicle(heli)->defaultWeapon = c.selected;
-        }
+        const std::int32_t heli = HoverArmed(c.weapons, c.selected);
         RequestRappel();
 
         const std::int32_t pilot = ActiveHeli.pilot;
@@ -358,8 +353,7 @@ TEST_F(RappelDeployment, TheWeaponRegistryIsFilledOnlyWhileEmpty) {
             // A stand-in entry that a refill would overwrite with the host's own class.
             SetRegistryContents({{WorldHash("heli_rockets"), true}});
         }
-        const std::int32_t heli = HoverWithPlayer();
-        WorldAddVehicleWeapon(heli, "heli_rockets");
+        HoverArmed({"heli_rockets"});
         RequestRappel();
         ASSERT_EQ(ActiveHeli.weaponList.size(), 1u);
         EXPECT_EQ(ActiveHeli.weaponList[0].isCannon, prefilled);
@@ -373,7 +367,9 @@ TEST_F(RappelDeployment, AReusedPilotTakesOverTheWeaponsOfTheNewHelicopterOrNone
         SCOPED_TRACE(armed ? "armed" : "unarmed");
         ResetScene();
         const std::int32_t pilot = KeepPilot(true);
-        ActiveHeli.weaponList = {{1, true, 0x914E786F}, {2, false, 0xE2CA3A71}, {3, false, 0xE2CA3A71}};
+        ActiveHeli.weaponList = {{1, true, ExpectedCannonFiringPattern},
+                                 {2, false, ExpectedRocketFiringPattern},
+                                 {3, false, ExpectedRocketFiringPattern}};
         ActiveHeli.currentVehicleWeapon = 2;
         const std::int32_t heli = HoverWithPlayer();
         if (armed) {
@@ -384,7 +380,7 @@ TEST_F(RappelDeployment, AReusedPilotTakesOverTheWeaponsOfTheNewHelicopterOrNone
         EXPECT_EQ(ActiveHeli.pilot, pilot);
         ASSERT_EQ(ActiveHeli.weaponList.size(), armed ? 1u : 0u);
         EXPECT_EQ(ActiveHeli.currentVehicleWeapon, armed ? rockets : 0u);
-        EXPECT_EQ(WorldFindPed(pilot)->firingPattern, armed ? 0xE2CA3A71u : 0u);
+        EXPECT_EQ(WorldFindPed(pilot)->firingPattern, armed ? ExpectedRocketFiringPattern : 0u);
         EXPECT_FALSE(WorldFindPed(pilot)->blocksNonTemporaryEvents) << "set up once, when it was new";
     }
 }

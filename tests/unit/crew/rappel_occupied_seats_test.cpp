@@ -290,9 +290,7 @@ TEST_F(OccupiedSeats, AHostThatReportsNoCurrentWeaponLeavesNoneOfAnEarlierHelico
     // No pilot can be made, so the host has no one to report a weapon for and writes nothing.
     WorldSetModelLoading("s_m_y_pilot_01", -1);
     ActiveHeli.currentVehicleWeapon = WorldHash("heli_rockets");
-    const std::int32_t heli = HoverWithPlayer();
-    WorldAddVehicleWeapon(heli, "heli_cannon");
-    WorldAddVehicleWeapon(heli, "heli_rockets");
+    HoverArmed({"heli_cannon", "heli_rockets"});
     RequestRappel();
 
     ASSERT_EQ(ActiveHeli.pilot, 0);

@@ -5,6 +5,7 @@
 #include "crew/crew_state.h"
 #include "crew/tick.h"
 #include "crew_scenario.h"
+#include "firing_patterns.h"
 #include "host/script_hook.h"
 
 namespace {
@@ -12,25 +13,22 @@ namespace {
 using TickDispatch = CrewScenario;
 
 TEST_F(TickDispatch, AnIdleTickAsksOnlyForThePlayerTheVehicleAndInAVehicleTheRappelControl) {
-    enum class Scene { OnFoot, InVan, InHelicopter };
     struct Case {
         const char* name;
-        Scene scene;
+        const char* model; // null: on foot
         bool promptDue;
         bool asksRappelControl;
     } const cases[] = {
-        {"on foot", Scene::OnFoot, false, false},
-        {"on foot, prompt due", Scene::OnFoot, true, false},
-        {"in a van", Scene::InVan, false, true},
-        {"in a helicopter", Scene::InHelicopter, false, true},
+        {"on foot", nullptr, false, false},
+        {"on foot, prompt due", nullptr, true, false},
+        {"in a van", "sim_van", false, true},
+        {"in a helicopter", "sim_heli_transport", false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ResetScene();
-        std::int32_t vehicle = 0;
-        if (c.scene != Scene::OnFoot) {
-            vehicle = WorldCreateVehicle(c.scene == Scene::InVan ? "sim_van" : "sim_heli_transport",
-                                         SimVector{0.0f, 0.0f, 10.0f}, 10.0f);
+        if (c.model != nullptr) {
+            const std::int32_t vehicle = WorldCreateVehicle(c.model, SimVector{0.0f, 0.0f, 10.0f}, 10.0f);
             WorldSeatPed(player, vehicle, WorldDriverSeat);
         }
         if (c.promptDue) {
@@ -83,7 +81,7 @@ TEST_F(TickDispatch, ARefusalAndAWeaponChangeWithoutWeaponsEndTheTickBeforeThePr
             ActiveHeli.helicopter = heli;
             ActiveHeli.pilot = AddPassenger(heli, 0);
             if (c.scene == Scene::OneWeapon) {
-                ActiveHeli.weaponList = {{WorldHash("heli_cannon"), true, 0x914E786F}};
+                ActiveHeli.weaponList = {{WorldHash("heli_cannon"), true, ExpectedCannonFiringPattern}};
             }
             ReleaseNow(KeyBindings.weaponChangeControl);
         }
