@@ -1,6 +1,7 @@
-// Natively the stand-in host image is linked into the test program itself. Kept out of the
-// world, which under Wine lives in the stand-in script hook while the image lives in the host
-// executable, so the world only ever gets the image's addresses handed to it.
+// Natively the stand-in host image is linked into the test program itself, and the simulated
+// platform seam has to be told where it lies. Kept out of the world, which only ever gets the
+// image's addresses handed to it: under Wine the plugin finds the image through the system, and
+// the host executable attaches the world itself (tests/e2e/game_session.cpp).
 #pragma once
 
 #include <cstdint>

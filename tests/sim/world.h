@@ -3,7 +3,8 @@
 // feed and help texts, and the host memory the probes read (entity objects reachable through
 // the stand-in image's pool, vehicle records with the rappel permission word, weapon blocks and
 // the weapon-info table). Deterministic and portable: natively the scenario tests drive it; under
-// Wine it runs inside the stand-in script hook.
+// Wine it runs in the end-to-end tests' host executable, which the stand-in script hook forwards
+// the plugin's calls to.
 //
 // Usage: WorldReset, then attach the host image (natively WorldAttachLinkedHostImage of
 // linked_host_image.h), then build the scene with the World... calls or by editing the records
@@ -11,6 +12,13 @@
 // count by WorldFrameMs. Nothing here throws; misuse of the host (a sequence closed that was never opened,
 // text added outside a text command, the player's ped deleted, a ped moved, warped or created into a
 // seat someone else occupies, which throws that one out...) lands in World.errors.
+//
+// This header is the whole world for the tests. Behind it, one file per subject: world.cpp (the
+// state, the reset, the frame step), world_entities.cpp (peds, vehicles, seats, push-outs),
+// world_entity_commands.cpp, world_weapons.cpp, world_controls.cpp (controls, aim, scheduled
+// events), world_tasks.cpp (rappels, missions, sequences), world_models.cpp, world_text.cpp (feed
+// and help), world_host_memory.cpp (pool, records, weapon blocks, weapon-info table),
+// world_log.cpp (event log, names) and world_commands.cpp (the command table).
 #pragma once
 
 #include <cstdint>

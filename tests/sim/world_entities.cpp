@@ -1,0 +1,248 @@
+// The scene's entities: peds and vehicles, made, seated and deleted. A host command that puts a
+// ped into a seat someone else holds throws that one out, and the world records it as misuse.
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "world.h"
+#include "world_internal.h"
+
+namespace {
+
+std::int32_t NewHandle() {
+    if (static_cast<std::uint32_t>(World.nextHandle) >= WorldPoolSize) {
+        World.errors.push_back("the world's entity pool is full");
+        return 0;
+    }
+    return World.nextHandle++;
+}
+
+// A handle for a new entity of a known model; 0, with the error noted, for an unknown model or a
+// full pool. caller names the scene-building routine in the error.
+std::int32_t NewEntityHandle(const char* caller, const char* modelName) {
+    if (WorldFindModel(modelName) == nullptr) {
+        World.errors.push_back(std::string(caller) + ": unknown model " + modelName);
+        return 0;
+    }
+    return NewHandle();
+}
+
+// A push-out the plugin caused: the host throws the occupant out of the seat, in the air
+// from however high the vehicle is. Recorded apart and as a host misuse, so that every scenario
+// fails on it.
+void RecordPushOut(const SimPed& pushed, const SimVehicle& vehicle, std::int32_t seat, const char* command) {
+    World.pushOuts.push_back(
+        SimPushOut{World.timeMs, pushed.handle, vehicle.handle, seat, vehicle.heightAboveGround, command});
+    char height[32];
+    std::snprintf(height, sizeof height, "%.1f", static_cast<double>(vehicle.heightAboveGround));
+    World.errors.push_back(std::string(command) + " pushed " + WorldEntityName(pushed.handle) + " out of " +
+                           SimWorld::SeatName(seat) + " of " + WorldEntityName(vehicle.handle) + ", " +
+                           height + " m above the ground");
+}
+
+} // namespace
+
+namespace SimWorld {
+
+SimVector GroundBelow(const SimVehicle& vehicle) {
+    return SimVector{vehicle.position.x, vehicle.position.y, vehicle.position.z - vehicle.heightAboveGround};
+}
+
+bool IsSeat(const SimVehicle& vehicle, std::int32_t seat) {
+    return seat >= WorldDriverSeat && seat < vehicle.passengerSeats;
+}
+
+void Unseat(SimPed& ped) {
+    if (ped.vehicle == 0) {
+        return;
+    }
+    SimVehicle* vehicle = WorldFindVehicle(ped.vehicle);
+    if (vehicle != nullptr) {
+        const std::size_t index = static_cast<std::size_t>(ped.seat + 1);
+        if (index < vehicle->occupants.size() && vehicle->occupants[index] == ped.handle) {
+            vehicle->occupants[index] = 0;
+        }
+    }
+    ped.lastVehicle = ped.vehicle;
+    ped.vehicle = 0;
+}
+
+void SeatPed(SimPed& ped, SimVehicle& vehicle, std::int32_t seat, const char* command) {
+    const std::size_t index = static_cast<std::size_t>(seat + 1);
+    const std::int32_t occupant = vehicle.occupants[index];
+    if (occupant == ped.handle) {
+        return;
+    }
+    if (SimPed* pushed = WorldFindPed(occupant)) {
+        if (command != nullptr) {
+            RecordPushOut(*pushed, vehicle, seat, command);
+        }
+        Unseat(*pushed);
+        pushed->position = GroundBelow(vehicle);
+        WorldLog(WorldEntityName(occupant) + " is pushed out of " + SeatName(seat) + " of " +
+                 WorldEntityName(vehicle.handle));
+    }
+    Unseat(ped);
+    ped.rappellingFrom = 0;
+    ped.vehicle = vehicle.handle;
+    ped.seat = seat;
+    ped.position = vehicle.position;
+    vehicle.occupants[index] = ped.handle;
+    if (seat == WorldDriverSeat) {
+        TakeVehicleWeapon(ped, vehicle);
+    }
+}
+
+SimVector EntityPosition(std::int32_t handle) {
+    if (const SimVehicle* vehicle = WorldFindVehicle(handle)) {
+        return vehicle->position;
+    }
+    if (const SimPed* ped = WorldFindPed(handle)) {
+        if (const SimVehicle* vehicle = WorldFindVehicle(ped->vehicle)) {
+            return vehicle->position;
+        }
+        return ped->position;
+    }
+    return SimVector{};
+}
+
+const SimVehicle* CarrierOf(std::int32_t handle) {
+    if (const SimVehicle* vehicle = WorldFindVehicle(handle)) {
+        return vehicle;
+    }
+    if (const SimPed* ped = WorldFindPed(handle)) {
+        return WorldFindVehicle(ped->vehicle);
+    }
+    return nullptr;
+}
+
+std::uint32_t EntityModel(std::int32_t handle) {
+    if (const SimVehicle* vehicle = WorldFindVehicle(handle)) {
+        return vehicle->model;
+    }
+    if (const SimPed* ped = WorldFindPed(handle)) {
+        return ped->model;
+    }
+    return 0;
+}
+
+bool IsEntityDead(std::int32_t handle) {
+    if (const SimVehicle* vehicle = WorldFindVehicle(handle)) {
+        return vehicle->destroyed;
+    }
+    if (const SimPed* ped = WorldFindPed(handle)) {
+        return !ped->alive;
+    }
+    return true;
+}
+
+void DeletePed(std::int32_t handle) {
+    SimPed& ped = World.peds.at(handle);
+    Unseat(ped);
+    WorldLog("deletes " + WorldEntityName(handle));
+    UnpublishObject(handle);
+    World.peds.erase(handle);
+}
+
+void DeleteVehicle(std::int32_t handle) {
+    SimVehicle& vehicle = World.vehicles.at(handle);
+    WorldLog("deletes " + WorldEntityName(handle));
+    for (auto& [pedHandle, ped] : World.peds) {
+        if (ped.vehicle == handle) {
+            Unseat(ped);
+            ped.position = GroundBelow(vehicle);
+        }
+        if (ped.rappellingFrom == handle) {
+            ped.rappellingFrom = 0;
+            ped.position = GroundBelow(vehicle);
+        }
+    }
+    UnpublishObject(handle);
+    World.vehicles.erase(handle);
+}
+
+} // namespace SimWorld
+
+std::int32_t WorldCreateVehicle(const char* modelName, SimVector position, float heightAboveGround) {
+    const std::int32_t handle = NewEntityHandle("WorldCreateVehicle", modelName);
+    if (handle == 0) {
+        return 0;
+    }
+    const SimModel* model = WorldFindModel(modelName);
+    SimVehicle vehicle;
+    vehicle.handle = handle;
+    vehicle.model = WorldHash(modelName);
+    vehicle.label = model->isHeli ? "helicopter" : "vehicle";
+    vehicle.position = position;
+    vehicle.heightAboveGround = heightAboveGround;
+    vehicle.passengerSeats = model->passengerSeats;
+    vehicle.occupants.assign(static_cast<std::size_t>(model->passengerSeats + 1), 0);
+    if (!SimWorld::BuildVehicleMemory(vehicle)) {
+        return 0;
+    }
+    World.vehicles[handle] = std::move(vehicle);
+    return handle;
+}
+
+std::int32_t WorldCreatePed(const char* label, const char* modelName) {
+    const std::int32_t handle = NewEntityHandle("WorldCreatePed", modelName);
+    if (handle == 0) {
+        return 0;
+    }
+    SimPed ped;
+    ped.handle = handle;
+    ped.model = WorldHash(modelName);
+    ped.label = label;
+    SimWorld::BuildPedMemory(ped);
+    World.peds[handle] = std::move(ped);
+    return handle;
+}
+
+void WorldSeatPed(std::int32_t ped, std::int32_t vehicle, std::int32_t seat) {
+    SimPed* seated = WorldFindPed(ped);
+    SimVehicle* carrier = WorldFindVehicle(vehicle);
+    if (seated == nullptr || carrier == nullptr || !SimWorld::IsSeat(*carrier, seat)) {
+        World.errors.push_back("WorldSeatPed: no ped " + std::to_string(ped) + ", vehicle " +
+                               std::to_string(vehicle) + " or seat " + std::to_string(seat));
+        return;
+    }
+    SimWorld::SeatPed(*seated, *carrier, seat, nullptr);
+}
+
+void WorldSetPassengerSeats(std::int32_t vehicle, std::int32_t passengerSeats) {
+    SimVehicle* carrier = WorldFindVehicle(vehicle);
+    if (carrier == nullptr || passengerSeats < 0) {
+        World.errors.push_back("WorldSetPassengerSeats: no vehicle " + std::to_string(vehicle));
+        return;
+    }
+    for (std::int32_t seat = passengerSeats; seat < carrier->passengerSeats; ++seat) {
+        if (SimPed* ped = WorldFindPed(WorldSeatOccupant(vehicle, seat))) {
+            SimWorld::Unseat(*ped);
+            ped->position = SimWorld::GroundBelow(*carrier);
+        }
+    }
+    carrier->passengerSeats = passengerSeats;
+    carrier->occupants.resize(static_cast<std::size_t>(passengerSeats + 1), 0);
+}
+
+SimPed* WorldFindPed(std::int32_t handle) {
+    const auto found = World.peds.find(handle);
+    return found != World.peds.end() ? &found->second : nullptr;
+}
+
+SimVehicle* WorldFindVehicle(std::int32_t handle) {
+    const auto found = World.vehicles.find(handle);
+    return found != World.vehicles.end() ? &found->second : nullptr;
+}
+
+SimPed& WorldPlayer() {
+    return World.peds.at(World.playerPed);
+}
+
+std::int32_t WorldSeatOccupant(std::int32_t vehicle, std::int32_t seat) {
+    const SimVehicle* carrier = WorldFindVehicle(vehicle);
+    if (carrier == nullptr || !SimWorld::IsSeat(*carrier, seat)) {
+        return 0;
+    }
+    return carrier->occupants[static_cast<std::size_t>(seat + 1)];
+}

@@ -1,0 +1,134 @@
+// The host commands that ask about the player, peds and vehicles and change them: where they
+// are, who sits where, doors, seating, creation and deletion.
+#include <string>
+
+#include "world.h"
+#include "world_command_words.h"
+#include "world_internal.h"
+
+namespace SimWorld {
+
+void PlayerPedId(Args, Result result) {
+    ReturnInt(result, World.playerPed);
+}
+
+void PlayerId(Args, Result result) {
+    ReturnInt(result, World.playerId);
+}
+
+void GetVehiclePedIsIn(Args args, Result result) {
+    const SimPed* ped = WorldFindPed(Int(args, 0));
+    if (ped != nullptr) {
+        ReturnInt(result, Bool(args, 1) && ped->vehicle == 0 ? ped->lastVehicle : ped->vehicle);
+    }
+}
+
+void GetEntityCoords(Args args, Result result) {
+    ReturnVector(result, EntityPosition(Int(args, 0)));
+}
+
+void GetOffsetFromEntityInWorldCoords(Args args, Result result) {
+    const SimVector at = EntityPosition(Int(args, 0));
+    ReturnVector(result, SimVector{at.x + Float(args, 1), at.y + Float(args, 2), at.z + Float(args, 3)});
+}
+
+void GetEntityHeightAboveGround(Args args, Result result) {
+    const SimVehicle* carrier = CarrierOf(Int(args, 0));
+    ReturnFloat(result, carrier != nullptr ? carrier->heightAboveGround : 0.0f);
+}
+
+void GetEntitySpeed(Args args, Result result) {
+    const SimVehicle* carrier = CarrierOf(Int(args, 0));
+    ReturnFloat(result, carrier != nullptr ? carrier->speed : 0.0f);
+}
+
+void GetEntityModel(Args args, Result result) {
+    ReturnUnsigned(result, EntityModel(Int(args, 0)));
+}
+
+void IsEntityDeadCommand(Args args, Result result) {
+    ReturnBool(result, IsEntityDead(Int(args, 0)));
+}
+
+void DeleteEntity(Args args, Result) {
+    const std::int32_t handle = ReadVariable(args, 0);
+    if (handle == World.playerPed && handle != 0) {
+        World.errors.push_back("the player's ped was handed to DELETE_ENTITY");
+    } else if (World.peds.count(handle) != 0) {
+        DeletePed(handle);
+    } else if (World.vehicles.count(handle) != 0) {
+        DeleteVehicle(handle);
+    } else {
+        WorldLog("DELETE_ENTITY of " + WorldEntityName(handle) + " deletes nothing");
+    }
+    WriteVariable(args, 0, 0);
+}
+
+void DoesVehicleAllowRappel(Args args, Result result) {
+    ReturnBool(result, (WorldRappelPermissionWord(Int(args, 0)) & WorldRappelPermissionBit) != 0);
+}
+
+void GetVehicleMaxNumberOfPassengers(Args args, Result result) {
+    const SimVehicle* vehicle = WorldFindVehicle(Int(args, 0));
+    ReturnInt(result,
+              vehicle == nullptr ? 0 : vehicle->reportedPassengerSeats.value_or(vehicle->passengerSeats));
+}
+
+void GetPedInVehicleSeat(Args args, Result result) {
+    ReturnInt(result, WorldSeatOccupant(Int(args, 0), Int(args, 1)));
+}
+
+void SetVehicleDoorOpen(Args args, Result) {
+    SimVehicle* vehicle = WorldFindVehicle(Int(args, 0));
+    const std::int32_t door = Int(args, 1);
+    if (vehicle == nullptr || door < 0 || door > 31) {
+        WorldLog("door " + std::to_string(door) + " of " + WorldEntityName(Int(args, 0)) + " cannot open");
+        return;
+    }
+    vehicle->doorsOpen |= 1u << door;
+    WorldLog(WorldEntityName(vehicle->handle) + " opens door " + std::to_string(door));
+}
+
+void SetPedIntoVehicle(Args args, Result) {
+    SimPed* ped = WorldFindPed(Int(args, 0));
+    SimVehicle* vehicle = WorldFindVehicle(Int(args, 1));
+    const std::int32_t seat = Int(args, 2);
+    if (ped == nullptr || vehicle == nullptr || !IsSeat(*vehicle, seat)) {
+        WorldLog(WorldEntityName(Int(args, 0)) + " cannot be put into " + SeatName(seat) + " of " +
+                 WorldEntityName(Int(args, 1)));
+        return;
+    }
+    SeatPed(*ped, *vehicle, seat, "SET_PED_INTO_VEHICLE");
+    WorldLog(WorldEntityName(ped->handle) + " takes " + SeatName(seat) + " of " +
+             WorldEntityName(vehicle->handle));
+}
+
+void CreatePedInsideVehicle(Args args, Result result) {
+    SimVehicle* vehicle = WorldFindVehicle(Int(args, 0));
+    const std::uint32_t modelHash = Unsigned(args, 2);
+    const std::int32_t seat = Int(args, 3);
+    const auto model = World.models.find(modelHash);
+    if (vehicle == nullptr || model == World.models.end() || !model->second.loaded ||
+        !IsSeat(*vehicle, seat)) {
+        WorldLog("cannot create a " + ModelName(modelHash) + " ped in " + SeatName(seat) + " of " +
+                 WorldEntityName(Int(args, 0)));
+        return;
+    }
+    const std::int32_t handle =
+        WorldCreatePed(model->second.name == "s_m_y_pilot_01" ? "pilot" : "ped", model->second.name.c_str());
+    if (handle == 0) {
+        return;
+    }
+    SeatPed(World.peds.at(handle), *vehicle, seat, "CREATE_PED_INSIDE_VEHICLE");
+    WorldLog("creates " + WorldEntityName(handle) + " in " + SeatName(seat) + " of " +
+             WorldEntityName(vehicle->handle));
+    ReturnInt(result, handle);
+}
+
+void SetBlockingOfNonTemporaryEvents(Args args, Result) {
+    if (SimPed* ped = WorldFindPed(Int(args, 0))) {
+        ped->blocksNonTemporaryEvents = Bool(args, 1);
+    }
+}
+
+} // namespace SimWorld

@@ -1,0 +1,221 @@
+// Orders for peds: rappels that take time on the rope, helicopter missions, task sequences that
+// are opened, filled, closed, performed and cleared, and the landing a performed sequence plays
+// out after a while.
+#include <string>
+#include <vector>
+
+#include "world.h"
+#include "world_command_words.h"
+#include "world_internal.h"
+
+namespace SimWorld {
+namespace {
+
+std::string DescribeTask(const SimTask& task) {
+    if (task.kind == "heli mission") {
+        return "mission " + std::to_string(task.mission.missionType) + " to " +
+               FormatVector(task.mission.destination);
+    }
+    if (task.kind == "warp into vehicle") {
+        return "warp into " + SeatName(task.seat) + " of " + WorldEntityName(task.vehicle);
+    }
+    return task.kind;
+}
+
+// Gives a ped an order, or files it into the open sequence when the ped is 0.
+void GiveTask(std::int32_t pedHandle, const SimTask& task) {
+    if (pedHandle == 0) {
+        if (World.openSequence == 0) {
+            WorldLog("an order for nobody is ignored: " + DescribeTask(task));
+            return;
+        }
+        World.sequences[World.openSequence].tasks.push_back(task);
+        return;
+    }
+    SimPed* ped = WorldFindPed(pedHandle);
+    if (ped == nullptr) {
+        WorldLog("an order for " + WorldEntityName(pedHandle) + " is ignored: " + DescribeTask(task));
+        return;
+    }
+    ped->tasks.push_back(task);
+    if (task.kind == "heli mission") {
+        ped->missions.push_back(task.mission);
+    }
+}
+
+// A landing sequence plays out after a while: the aircraft sets down at the mission's point
+// and the ped warps where the sequence says, unless the ped has had other orders since.
+void PlayOutSequence(std::int32_t pedHandle, const std::vector<SimTask>& tasks, std::size_t taskCount) {
+    SimPed* ped = WorldFindPed(pedHandle);
+    if (ped == nullptr || ped->tasks.size() != taskCount) {
+        return;
+    }
+    for (const SimTask& task : tasks) {
+        if (task.kind == "heli mission" && task.mission.missionType == 4) {
+            if (SimVehicle* aircraft = WorldFindVehicle(task.mission.aircraft)) {
+                const SimVector ground = GroundBelow(*aircraft);
+                aircraft->position =
+                    SimVector{task.mission.destination.x, task.mission.destination.y, ground.z};
+                aircraft->heightAboveGround = 0.0f;
+                aircraft->speed = 0.0f;
+                WorldLog(WorldEntityName(aircraft->handle) + " has landed at " +
+                         FormatVector(aircraft->position));
+            }
+        } else if (task.kind == "warp into vehicle") {
+            SimVehicle* vehicle = WorldFindVehicle(task.vehicle);
+            if (vehicle != nullptr && IsSeat(*vehicle, task.seat)) {
+                SeatPed(*ped, *vehicle, task.seat, "TASK_WARP_PED_INTO_VEHICLE");
+                WorldLog(WorldEntityName(pedHandle) + " moves to " + SeatName(task.seat));
+            }
+        }
+    }
+}
+
+} // namespace
+
+void LandRappellers() {
+    for (auto& [handle, ped] : World.peds) {
+        if (ped.rappellingFrom == 0 || ped.landsAtMs > World.timeMs) {
+            continue;
+        }
+        if (const SimVehicle* heli = WorldFindVehicle(ped.rappellingFrom)) {
+            ped.position = GroundBelow(*heli);
+        }
+        ped.rappellingFrom = 0;
+        WorldLog(WorldEntityName(handle) + " lands on the ground");
+    }
+}
+
+void IsAnyPedRappellingFromHeli(Args args, Result result) {
+    const std::int32_t heli = Int(args, 0);
+    bool any = false;
+    for (const auto& [handle, ped] : World.peds) {
+        any = any || (heli != 0 && ped.rappellingFrom == heli);
+    }
+    ReturnBool(result, any);
+}
+
+void TaskRappelFromHeli(Args args, Result) {
+    const std::int32_t handle = Int(args, 0);
+    SimPed* ped = WorldFindPed(handle);
+    if (ped == nullptr) {
+        WorldLog("a rappel order for " + WorldEntityName(handle) + " is ignored");
+        return;
+    }
+    ped->tasks.push_back(SimTask{"rappel", {}, ped->vehicle, ped->seat});
+    SimVehicle* heli = WorldFindVehicle(ped->vehicle);
+    std::string refusal;
+    if (!ped->alive) {
+        refusal = "is dead";
+    } else if (heli == nullptr || !IsHeliModel(heli->model)) {
+        refusal = "is not in a helicopter";
+    } else if (ped->seat == WorldDriverSeat) {
+        refusal = "sits in the driver's seat";
+    } else if ((WorldRappelPermissionWord(heli->handle) & WorldRappelPermissionBit) == 0) {
+        refusal = "is in a helicopter that does not allow rappelling";
+    }
+    if (!refusal.empty()) {
+        WorldLog(WorldEntityName(handle) + " cannot rappel: " + refusal);
+        return;
+    }
+    const std::int32_t seat = ped->seat;
+    Unseat(*ped);
+    ped->rappellingFrom = heli->handle;
+    ped->landsAtMs = World.timeMs + World.rappelDurationMs;
+    ++ped->rappelCount;
+    WorldLog(WorldEntityName(handle) + " rappels from " + SeatName(seat));
+}
+
+void TaskHeliMission(Args args, Result) {
+    SimTask task{"heli mission", {}, Int(args, 1), 0};
+    task.mission = SimHeliMission{Int(args, 1),    Int(args, 2),
+                                  Int(args, 3),    SimVector{Float(args, 4), Float(args, 5), Float(args, 6)},
+                                  Int(args, 7),    Float(args, 8),
+                                  Float(args, 9),  Float(args, 10),
+                                  Int(args, 11),   Int(args, 12),
+                                  Float(args, 13), Int(args, 14),
+                                  World.timeMs};
+    const std::int32_t pilot = Int(args, 0);
+    GiveTask(pilot, task);
+    if (pilot != 0 && WorldFindPed(pilot) != nullptr) {
+        WorldLog(WorldEntityName(pilot) + " flies mission " + std::to_string(task.mission.missionType) +
+                 " around " + WorldEntityName(task.mission.targetPed) + " at " +
+                 FormatVector(task.mission.destination));
+    }
+}
+
+void OpenSequenceTask(Args args, Result) {
+    if (World.openSequence != 0) {
+        World.errors.push_back("OPEN_SEQUENCE_TASK while sequence " + std::to_string(World.openSequence) +
+                               " is still open");
+    }
+    const std::int32_t id = World.nextSequenceId++;
+    World.sequences[id] = SimSequence{};
+    World.openSequence = id;
+    WriteVariable(args, 0, static_cast<std::uint32_t>(id));
+}
+
+void CloseSequenceTask(Args args, Result) {
+    const std::int32_t id = Int(args, 0);
+    if (id == 0 || id != World.openSequence) {
+        World.errors.push_back("CLOSE_SEQUENCE_TASK(" + std::to_string(id) +
+                               ") of a sequence that is not open");
+        return;
+    }
+    World.sequences[id].closed = true;
+    World.openSequence = 0;
+}
+
+void TaskPerformSequence(Args args, Result) {
+    const std::int32_t pedHandle = Int(args, 0);
+    const auto found = World.sequences.find(Int(args, 1));
+    if (found == World.sequences.end() || !found->second.closed) {
+        World.errors.push_back("TASK_PERFORM_SEQUENCE of sequence " + std::to_string(Int(args, 1)) +
+                               ", which is not a closed sequence");
+        return;
+    }
+    SimPed* ped = WorldFindPed(pedHandle);
+    if (ped == nullptr) {
+        WorldLog("a sequence for " + WorldEntityName(pedHandle) + " is ignored");
+        return;
+    }
+    const std::vector<SimTask> tasks = found->second.tasks;
+    std::string description;
+    for (const SimTask& task : tasks) {
+        GiveTask(pedHandle, task);
+        description += (description.empty() ? "" : ", ") + DescribeTask(task);
+    }
+    WorldLog(WorldEntityName(pedHandle) + " performs sequence " + std::to_string(found->first) + ": " +
+             description);
+    const std::size_t taskCount = ped->tasks.size();
+    WorldAt(World.timeMs + World.landingDurationMs, "",
+            [pedHandle, tasks, taskCount] { PlayOutSequence(pedHandle, tasks, taskCount); });
+}
+
+void ClearSequenceTask(Args args, Result) {
+    const std::int32_t id = ReadVariable(args, 0);
+    if (World.sequences.erase(id) == 0) {
+        World.errors.push_back("CLEAR_SEQUENCE_TASK of unknown sequence " + std::to_string(id));
+    }
+    if (id != 0 && id == World.openSequence) {
+        World.errors.push_back("CLEAR_SEQUENCE_TASK of the sequence still open");
+        World.openSequence = 0;
+    }
+    WriteVariable(args, 0, 0);
+}
+
+void TaskShuffleToNextVehicleSeat(Args args, Result) {
+    GiveTask(Int(args, 0), SimTask{"shuffle to next seat", {}, Int(args, 1), Int(args, 2)});
+}
+
+void TaskWarpPedIntoVehicle(Args args, Result) {
+    const SimTask task{"warp into vehicle", {}, Int(args, 1), Int(args, 2)};
+    GiveTask(Int(args, 0), task);
+    SimPed* ped = WorldFindPed(Int(args, 0));
+    SimVehicle* vehicle = WorldFindVehicle(task.vehicle);
+    if (ped != nullptr && vehicle != nullptr && IsSeat(*vehicle, task.seat)) {
+        SeatPed(*ped, *vehicle, task.seat, "TASK_WARP_PED_INTO_VEHICLE");
+    }
+}
+
+} // namespace SimWorld
