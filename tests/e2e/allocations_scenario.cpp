@@ -7,6 +7,7 @@
 #include <string>
 
 #include "e2e_checks.h"
+#include "firing_patterns.h"
 #include "game_session.h"
 #include "game_settings.h"
 #include "plugin_heap.h"
@@ -14,11 +15,9 @@
 #include "script_fiber.h"
 #include "sim_host.h"
 #include "world.h"
+#include "world_views.h"
 
 namespace {
-
-constexpr std::uint32_t CannonFiringPattern = 0x914E786F;
-constexpr std::uint32_t RocketFiringPattern = 0xE2CA3A71;
 
 struct AllocationScene {
     std::int32_t gunship = 0;   // armed: cannon, then rockets; one passenger
@@ -38,28 +37,11 @@ void BuildScene() {
     WorldAddVehicleWeapon(Scene.transport, "heli_homing_rockets");
 }
 
-std::int32_t Pilot() {
-    for (const auto& [handle, ped] : World.peds) {
-        if (ped.label == "pilot") {
-            return handle;
-        }
-    }
-    return 0;
-}
-
 std::int32_t DeployingOver = 0;
 
 // The deployment has ended once the pilot flies its mission around the player, who is down.
 bool Deployed() {
-    const SimPed* pilot = WorldFindPed(Pilot());
-    const SimPed& player = WorldPlayer();
-    return pilot != nullptr && !pilot->missions.empty() && pilot->missions.back().aircraft == DeployingOver &&
-           pilot->missions.back().missionType == 10 && player.vehicle == 0 && player.rappellingFrom == 0;
-}
-
-bool GunshipLanded() {
-    const SimVehicle* gunship = WorldFindVehicle(Scene.gunship);
-    return gunship != nullptr && gunship->heightAboveGround == 0.0f;
+    return KeepsHeliOverPlayer(CreatedPilot(), DeployingOver) && StandsOnTheGround(World.playerPed);
 }
 
 // Releases the rappel control in the helicopter the player sits in and flies until it is done.
@@ -76,11 +58,11 @@ bool CommandAndLand() {
     WorldHoldControl(AttackControl, t + 50, t + 1050);
     WorldReleaseControl(WeaponChangeBinding.control, t + 1600);
     WorldReleaseControl(LandBinding.control, t + 2200);
-    return RunFramesUntil(GunshipLanded, 1500);
+    return RunFramesUntil([] { return HasLanded(Scene.gunship); }, 1500);
 }
 
 std::uint32_t PilotFiringPattern() {
-    const SimPed* pilot = WorldFindPed(Pilot());
+    const SimPed* pilot = WorldFindPed(CreatedPilot());
     return pilot != nullptr ? pilot->firingPattern : 0;
 }
 
@@ -121,7 +103,7 @@ void CountTheAllocations() {
     StartCountingPluginAllocations();
     Check(Deploy(Scene.transport), "a second deployment, on the armed transport, with the kept pilot");
     CheckEqual(static_cast<std::int64_t>(StopCountingPluginAllocations()), 0, "it allocated nothing");
-    CheckEqual(PilotFiringPattern(), CannonFiringPattern,
+    CheckEqual(PilotFiringPattern(), ExpectedCannonFiringPattern,
                "the pilot fires the transport's cannon as a cannon");
     std::printf("  allocations by the plugin: %zu in the first armed deployment, none elsewhere\n", first);
     Check(StopGame(), "the game unloads the plugin");
@@ -138,7 +120,7 @@ void RefuseTheAllocations() {
     PluginHeap.refusing = false;
     CheckEqual(static_cast<std::int64_t>(PluginHeap.refused), 1,
                "one allocation was refused, the registry's: the start and the deployment asked for no other");
-    CheckEqual(PilotFiringPattern(), RocketFiringPattern,
+    CheckEqual(PilotFiringPattern(), ExpectedRocketFiringPattern,
                "without the registry the pilot's cannon counts as a rocket weapon");
     Check(CommandAndLand(), "the pilot commands go on and the gunship lands");
 
@@ -146,9 +128,9 @@ void RefuseTheAllocations() {
     Check(Deploy(Scene.transport), "with memory given again, a deployment on the armed transport");
     CheckEqual(static_cast<std::int64_t>(StopCountingPluginAllocations()), 1,
                "it filled the registry, asked for once");
-    CheckEqual(PilotFiringPattern(), CannonFiringPattern, "and the pilot now fires the cannon as a cannon");
-    Check(SimHost.protocolErrors.empty(), "no breach of the call protocol",
-          SimHost.protocolErrors.empty() ? "" : SimHost.protocolErrors.front());
+    CheckEqual(PilotFiringPattern(), ExpectedCannonFiringPattern,
+               "and the pilot now fires the cannon as a cannon");
+    CheckNoProtocolBreach();
     Check(StopGame(), "the game unloads the plugin");
 }
 

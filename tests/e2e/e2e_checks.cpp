@@ -3,6 +3,9 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "sim_host.h"
+#include "world.h"
+
 namespace {
 
 struct CheckTally {
@@ -57,6 +60,15 @@ void CheckEqual(std::int64_t actual, std::int64_t expected, const std::string& w
 void CheckEqualText(const std::string& actual, const std::string& expected, const std::string& what) {
     Check(actual == expected, what,
           "found \"" + Printable(actual) + "\", expected \"" + Printable(expected) + "\"");
+}
+
+void CheckNoProtocolBreach() {
+    Check(SimHost.protocolErrors.empty(), "no breach of the call protocol",
+          SimHost.protocolErrors.empty() ? "" : SimHost.protocolErrors.front());
+}
+
+void CheckNoWorldMisuse() {
+    Check(World.errors.empty(), "the world saw no misuse", World.errors.empty() ? "" : World.errors.front());
 }
 
 void SetChecksQuiet(bool quiet) {

@@ -11,6 +11,12 @@ void Check(bool passed, const std::string& what, const std::string& detail = "")
 void CheckEqual(std::int64_t actual, std::int64_t expected, const std::string& what);
 void CheckEqualText(const std::string& actual, const std::string& expected, const std::string& what);
 
+// The simulated host's own records of the plugin's conduct: no breach of the call protocol
+// (SimHost.protocolErrors), no misuse of the host seen by the world (World.errors). Each detail
+// names the first.
+void CheckNoProtocolBreach();
+void CheckNoWorldMisuse();
+
 // Quiet checks print only their failures (the demo's narration keeps the screen for itself).
 void SetChecksQuiet(bool quiet);
 

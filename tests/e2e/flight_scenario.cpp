@@ -5,24 +5,26 @@
 // of a helicopter that has its own pilot, goes down on a rope in turn with the others, and calls
 // the helicopter, still flown by its own pilot, down beside them.
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "e2e_checks.h"
+#include "firing_patterns.h"
 #include "game_session.h"
 #include "game_settings.h"
 #include "log_file.h"
 #include "narration.h"
 #include "scenarios.h"
 #include "script_fiber.h"
+#include "slice_times.h"
 #include "trace_views.h"
 #include "windows_api.h"
 #include "world.h"
+#include "world_views.h"
 
 namespace {
 
-constexpr std::uint32_t CannonFiringPattern = 0x914E786F;
-constexpr std::uint32_t RocketFiringPattern = 0xE2CA3A71;
 constexpr std::uint64_t PromptPeriodMs = 10000;
 // How long past the period the command prompt may come: the paced frames are 20 ms apart, and
 // a loaded machine runs late.
@@ -134,49 +136,25 @@ bool FlyUntil(bool (*done)(), std::uint64_t frameLimit) {
     return false;
 }
 
-std::int32_t FindPilot() {
-    for (const auto& [handle, ped] : World.peds) {
-        if (ped.label == "pilot") {
-            return handle;
-        }
-    }
-    return 0;
-}
-
 bool IsOnTheGround(std::int32_t handle, int rappels) {
-    const SimPed* ped = WorldFindPed(handle);
-    return ped != nullptr && ped->rappelCount == rappels && ped->rappellingFrom == 0 && ped->vehicle == 0;
+    return StandsOnTheGround(handle) && WorldFindPed(handle)->rappelCount == rappels;
 }
 
 // The deployment has ended once the pilot has its mission around the player, who is down.
-bool DeployedWith(std::int32_t heli, int playerRappels) {
-    const SimPed* pilot = WorldFindPed(FindPilot());
-    return pilot != nullptr && !pilot->missions.empty() && pilot->missions.back().aircraft == heli &&
-           pilot->missions.back().missionType == 10 && IsOnTheGround(Cast.player, playerRappels);
+bool DeployedWith(std::int32_t pilot, std::int32_t heli, int playerRappels) {
+    return KeepsHeliOverPlayer(pilot, heli) && IsOnTheGround(Cast.player, playerRappels);
 }
 
 bool FirstDeploymentDone() {
-    return DeployedWith(Cast.gunship, 1);
+    return DeployedWith(CreatedPilot(), Cast.gunship, 1);
 }
 
 bool SecondDeploymentDone() {
-    return DeployedWith(Cast.transport, 2);
+    return DeployedWith(CreatedPilot(), Cast.transport, 2);
 }
 
 bool PassengerLegDeployed() {
-    const SimPed* pilot = WorldFindPed(Cast.ferryPilot);
-    return pilot != nullptr && !pilot->missions.empty() && pilot->missions.back().aircraft == Cast.ferry &&
-           pilot->missions.back().missionType == 10 && IsOnTheGround(Cast.player, 3);
-}
-
-bool FerryHasLanded() {
-    const SimVehicle* ferry = WorldFindVehicle(Cast.ferry);
-    return ferry != nullptr && ferry->heightAboveGround == 0.0f;
-}
-
-bool GunshipHasLanded() {
-    const SimVehicle* gunship = WorldFindVehicle(Cast.gunship);
-    return gunship != nullptr && gunship->heightAboveGround == 0.0f;
+    return DeployedWith(Cast.ferryPilot, Cast.ferry, 3);
 }
 
 bool CommandPromptShown() {
@@ -192,7 +170,7 @@ void FlyFirstDeployment() {
     ReleaseAt(RappelBinding, 500);
     Check(FlyUntil(FirstDeploymentDone, 3000), "first deployment: passengers and player are down, the new "
                                                "pilot flies its mission around the player");
-    Cast.pilot = FindPilot();
+    Cast.pilot = CreatedPilot();
 }
 
 // The prompt comes round every 10 s of real time: the frames are paced until it does.
@@ -222,7 +200,8 @@ void CommandTheHelicopter() {
     WorldAt(t + 1100, "the player lets go of INPUT_ATTACK (24)", [] { World.aimTarget = 0; });
     ReleaseAt(WeaponChangeBinding, t + 1800);
     ReleaseAt(LandBinding, t + 2400);
-    Check(FlyUntil(GunshipHasLanded, 1500), "after land, the gunship set down near the player");
+    Check(FlyUntil([] { return HasLanded(Cast.gunship); }, 1500),
+          "after land, the gunship set down near the player");
 }
 
 void FlySecondDeployment() {
@@ -274,8 +253,17 @@ void FlyPassengerLeg() {
     WorldAt(down + 200, "the player walks 40 m on",
             [] { WorldPlayer().position.y += PlayerWalksAfterFerry; });
     ReleaseAt(LandBinding, down + 700);
-    Check(FlyUntil(FerryHasLanded, 1500),
+    Check(FlyUntil([] { return HasLanded(Cast.ferry); }, 1500),
           "after land, the helicopter's own pilot set it down near the player");
+}
+
+// How often the commands occur, all told, in SimHost.trace[begin, end).
+std::int64_t CountOf(std::size_t begin, std::size_t end, std::initializer_list<const char*> names) {
+    std::size_t count = 0;
+    for (const char* name : names) {
+        count += CountCommand(begin, end, name);
+    }
+    return static_cast<std::int64_t>(count);
 }
 
 void CheckInOrder(std::size_t from, const std::vector<std::string>& expected, const std::string& what,
@@ -288,6 +276,34 @@ std::string Coordinates(SimVector v) {
     return Flt(v.x) + ", " + Flt(v.y) + ", " + Flt(v.z);
 }
 
+// The start of every deployment on `heli`: the permission and the seat count asked, doors 2
+// and 3 opened.
+std::vector<std::string> DeploymentOpening(const std::string& heli) {
+    return {
+        CallText("DOES_VEHICLE_ALLOW_RAPPEL", {heli}),
+        CallText("GET_VEHICLE_MAX_NUMBER_OF_PASSENGERS", {heli}),
+        CallText("SET_VEHICLE_DOOR_OPEN", {heli, "2", "0", "0"}),
+        CallText("SET_VEHICLE_DOOR_OPEN", {heli, "3", "0", "0"}),
+    };
+}
+
+// A ped's turn on the rope: moved into a rope seat of `heli`, then sent down.
+std::vector<std::string> RopeTurn(std::int32_t ped, const std::string& heli, const char* seat) {
+    return {
+        CallText("SET_PED_INTO_VEHICLE", {Int(ped), heli, seat}),
+        CallText("TASK_RAPPEL_FROM_HELI", {Int(ped), "1"}),
+    };
+}
+
+// The parts of an expected trace, one after another.
+std::vector<std::string> Steps(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> steps;
+    for (const std::vector<std::string>& part : parts) {
+        steps.insert(steps.end(), part.begin(), part.end());
+    }
+    return steps;
+}
+
 std::string StayMission(std::int32_t heli, SimVector playerAt, std::int32_t pilot = Cast.pilot) {
     return CallText("TASK_HELI_MISSION", {Int(pilot), Int(heli), "0", Int(Cast.player), Coordinates(playerAt),
                                           "10", "100", "20", "0", "20", "20", "-1", "0"});
@@ -298,33 +314,30 @@ void CheckFirstDeployment() {
     const std::string pilot = Int(Cast.pilot);
     const std::string player = Int(Cast.player);
     const std::uint32_t model = WorldHash("s_m_y_pilot_01");
-    const std::vector<std::string> expected = {
-        CallText("DOES_VEHICLE_ALLOW_RAPPEL", {heli}),
-        CallText("GET_VEHICLE_MAX_NUMBER_OF_PASSENGERS", {heli}),
-        CallText("SET_VEHICLE_DOOR_OPEN", {heli, "2", "0", "0"}),
-        CallText("SET_VEHICLE_DOOR_OPEN", {heli, "3", "0", "0"}),
-        CallText("SET_PED_INTO_VEHICLE", {Int(Cast.gunshipCrew[0]), heli, "1"}),
-        CallText("TASK_RAPPEL_FROM_HELI", {Int(Cast.gunshipCrew[0]), "1"}),
-        CallText("SET_PED_INTO_VEHICLE", {Int(Cast.gunshipCrew[1]), heli, "2"}),
-        CallText("TASK_RAPPEL_FROM_HELI", {Int(Cast.gunshipCrew[1]), "1"}),
-        "scriptWait(300)",
-        CallText("IS_ANY_PED_RAPPELLING_FROM_HELI", {heli}),
-        "scriptWait(500)",
-        CallText("SET_PED_INTO_VEHICLE", {player, heli, "1"}),
-        CallText("GET_HASH_KEY", {"\"s_m_y_pilot_01\""}),
-        CallText("REQUEST_MODEL", {Hash(model)}),
-        "scriptWait(5)",
-        CallText("CREATE_PED_INSIDE_VEHICLE", {heli, "29", Hash(model), "-1", "1", "1"}),
-        CallText("DOES_VEHICLE_HAVE_WEAPONS", {heli}),
-        CallText("GET_CURRENT_PED_VEHICLE_WEAPON", {pilot, Var}),
-        CallText("SET_PED_FIRING_PATTERN", {pilot, Hash(CannonFiringPattern)}),
-        CallText("SET_BLOCKING_OF_NON_TEMPORARY_EVENTS", {pilot, "1"}),
-        CallText("SET_MODEL_AS_NO_LONGER_NEEDED", {Hash(model)}),
-        CallText("TASK_RAPPEL_FROM_HELI", {player, "1"}),
-        CallText("IS_ANY_PED_RAPPELLING_FROM_HELI", {heli}),
-        CallText("GET_ENTITY_COORDS", {player, "1"}),
-        StayMission(Cast.gunship, PlayerDownFromGunship),
-    };
+    const std::vector<std::string> expected = Steps({
+        DeploymentOpening(heli),
+        RopeTurn(Cast.gunshipCrew[0], heli, "1"),
+        RopeTurn(Cast.gunshipCrew[1], heli, "2"),
+        {
+            "scriptWait(300)",
+            CallText("IS_ANY_PED_RAPPELLING_FROM_HELI", {heli}),
+            "scriptWait(500)",
+            CallText("SET_PED_INTO_VEHICLE", {player, heli, "1"}),
+            CallText("GET_HASH_KEY", {"\"s_m_y_pilot_01\""}),
+            CallText("REQUEST_MODEL", {Hash(model)}),
+            "scriptWait(5)",
+            CallText("CREATE_PED_INSIDE_VEHICLE", {heli, "29", Hash(model), "-1", "1", "1"}),
+            CallText("DOES_VEHICLE_HAVE_WEAPONS", {heli}),
+            CallText("GET_CURRENT_PED_VEHICLE_WEAPON", {pilot, Var}),
+            CallText("SET_PED_FIRING_PATTERN", {pilot, Hash(ExpectedCannonFiringPattern)}),
+            CallText("SET_BLOCKING_OF_NON_TEMPORARY_EVENTS", {pilot, "1"}),
+            CallText("SET_MODEL_AS_NO_LONGER_NEEDED", {Hash(model)}),
+            CallText("TASK_RAPPEL_FROM_HELI", {player, "1"}),
+            CallText("IS_ANY_PED_RAPPELLING_FROM_HELI", {heli}),
+            CallText("GET_ENTITY_COORDS", {player, "1"}),
+            StayMission(Cast.gunship, PlayerDownFromGunship),
+        },
+    });
     std::size_t end = 0;
     CheckInOrder(
         0, expected,
@@ -332,8 +345,7 @@ void CheckFirstDeployment() {
         "into seat 1, a new pilot from the loaded model with the cannon's firing pattern, the player "
         "down, the mission",
         end);
-    CheckEqual(static_cast<std::int64_t>(CountCommand(0, Marks.commandsBegin, "CREATE_PED_INSIDE_VEHICLE")),
-               1, "one pilot was created");
+    CheckEqual(CountOf(0, Marks.commandsBegin, {"CREATE_PED_INSIDE_VEHICLE"}), 1, "one pilot was created");
 }
 
 void CheckPilotCommands() {
@@ -351,7 +363,7 @@ void CheckPilotCommands() {
         CallText("GET_ENTITY_COORDS", {player, "1"}),
         StayMission(Cast.gunship, PlayerDownFromGunship),
         CallText("SET_CURRENT_PED_VEHICLE_WEAPON", {pilot, Hash(WorldHash("heli_rockets"))}),
-        CallText("SET_PED_FIRING_PATTERN", {pilot, Hash(RocketFiringPattern)}),
+        CallText("SET_PED_FIRING_PATTERN", {pilot, Hash(ExpectedRocketFiringPattern)}),
         CallText("OPEN_SEQUENCE_TASK", {Var}),
         CallText("GET_OFFSET_FROM_ENTITY_IN_WORLD_COORDS", {player, "0", "20", "0"}),
         CallText("TASK_HELI_MISSION", {"0", heli, "0", "0", Coordinates(landingPoint), "4", "100", "20", "0",
@@ -376,9 +388,8 @@ void CheckPilotCommands() {
           "holding attack for a second gave a shoot order every 500 ms, all at the van",
           std::to_string(onTarget) + " of " + std::to_string(World.shootOrders.size()) +
               " orders at the van");
-    CheckEqual(static_cast<std::int64_t>(
-                   CountCommand(Marks.commandsBegin, Marks.secondBegin, "TASK_PERFORM_SEQUENCE")),
-               1, "one land sequence was performed");
+    CheckEqual(CountOf(Marks.commandsBegin, Marks.secondBegin, {"TASK_PERFORM_SEQUENCE"}), 1,
+               "one land sequence was performed");
 }
 
 void CheckSecondDeployment() {
@@ -388,40 +399,32 @@ void CheckSecondDeployment() {
     const std::vector<std::int32_t>& crew = Cast.transportCrew;
     const std::size_t refusal = FindCommandFrom(Marks.secondBegin, "DOES_VEHICLE_ALLOW_RAPPEL");
     const std::size_t deployment = FindCommandFrom(refusal + 1, "DOES_VEHICLE_ALLOW_RAPPEL");
-    CheckEqual(
-        static_cast<std::int64_t>(CountCommand(refusal, deployment, "GET_VEHICLE_MAX_NUMBER_OF_PASSENGERS")),
-        0, "the request at 8 m/s was refused before any deployment step");
-    const std::vector<std::string> expected = {
-        CallText("DOES_VEHICLE_ALLOW_RAPPEL", {heli}),
-        CallText("GET_VEHICLE_MAX_NUMBER_OF_PASSENGERS", {heli}),
-        CallText("SET_VEHICLE_DOOR_OPEN", {heli, "2", "0", "0"}),
-        CallText("SET_VEHICLE_DOOR_OPEN", {heli, "3", "0", "0"}),
-        CallText("SET_PED_INTO_VEHICLE", {Int(crew[0]), heli, "1"}),
-        CallText("TASK_RAPPEL_FROM_HELI", {Int(crew[0]), "1"}),
-        CallText("SET_PED_INTO_VEHICLE", {Int(crew[1]), heli, "2"}),
-        CallText("TASK_RAPPEL_FROM_HELI", {Int(crew[1]), "1"}),
-        "scriptWait(300)",
-        CallText("SET_PED_INTO_VEHICLE", {Int(crew[2]), heli, "1"}),
-        CallText("TASK_RAPPEL_FROM_HELI", {Int(crew[2]), "1"}),
-        CallText("SET_PED_INTO_VEHICLE", {Int(crew[3]), heli, "2"}),
-        CallText("TASK_RAPPEL_FROM_HELI", {Int(crew[3]), "1"}),
-        "scriptWait(300)",
-        CallText("SET_PED_INTO_VEHICLE", {player, heli, "1"}),
-        CallText("SET_PED_INTO_VEHICLE", {pilot, heli, "-1"}),
-        CallText("TASK_RAPPEL_FROM_HELI", {player, "1"}),
-        StayMission(Cast.transport, PlayerDownFromTransport),
-    };
+    CheckEqual(CountOf(refusal, deployment, {"GET_VEHICLE_MAX_NUMBER_OF_PASSENGERS"}), 0,
+               "the request at 8 m/s was refused before any deployment step");
+    const std::vector<std::string> expected = Steps({
+        DeploymentOpening(heli),
+        RopeTurn(crew[0], heli, "1"),
+        RopeTurn(crew[1], heli, "2"),
+        {"scriptWait(300)"},
+        RopeTurn(crew[2], heli, "1"),
+        RopeTurn(crew[3], heli, "2"),
+        {
+            "scriptWait(300)",
+            CallText("SET_PED_INTO_VEHICLE", {player, heli, "1"}),
+            CallText("SET_PED_INTO_VEHICLE", {pilot, heli, "-1"}),
+            CallText("TASK_RAPPEL_FROM_HELI", {player, "1"}),
+            StayMission(Cast.transport, PlayerDownFromTransport),
+        },
+    });
     std::size_t end = 0;
     CheckInOrder(
         deployment, expected,
         "second deployment, in order: two pairs of passengers, seats 3 and 4 moved to the rope seats, the "
         "kept pilot into the driver's seat, the player down, the mission",
         end);
-    const std::size_t created = CountCommand(deployment, Marks.deleteBegin, "CREATE_PED_INSIDE_VEHICLE") +
-                                CountCommand(deployment, Marks.deleteBegin, "REQUEST_MODEL") +
-                                CountCommand(deployment, Marks.deleteBegin, "GET_HASH_KEY");
-    CheckEqual(static_cast<std::int64_t>(created), 0,
-               "the kept pilot was reused: no model asked for, no ped made");
+    CheckEqual(CountOf(deployment, Marks.deleteBegin,
+                       {"CREATE_PED_INSIDE_VEHICLE", "REQUEST_MODEL", "GET_HASH_KEY"}),
+               0, "the kept pilot was reused: no model asked for, no ped made");
 
     const std::vector<std::string> deletion = {
         CallText("DELETE_ENTITY", {Var}),
@@ -436,27 +439,23 @@ void CheckPassengerLeg() {
     const std::string player = Int(Cast.player);
     const std::vector<std::int32_t>& crew = Cast.ferryCrew;
     const std::size_t deployment = FindCommandFrom(Marks.passengerBegin, "DOES_VEHICLE_ALLOW_RAPPEL");
-    const std::vector<std::string> expected = {
-        CallText("DOES_VEHICLE_ALLOW_RAPPEL", {heli}),
-        CallText("GET_VEHICLE_MAX_NUMBER_OF_PASSENGERS", {heli}),
-        CallText("SET_VEHICLE_DOOR_OPEN", {heli, "2", "0", "0"}),
-        CallText("SET_VEHICLE_DOOR_OPEN", {heli, "3", "0", "0"}),
-        CallText("SET_PED_INTO_VEHICLE", {Int(crew[0]), heli, "1"}),
-        CallText("TASK_RAPPEL_FROM_HELI", {Int(crew[0]), "1"}),
-        CallText("SET_PED_INTO_VEHICLE", {player, heli, "2"}),
-        CallText("TASK_RAPPEL_FROM_HELI", {player, "1"}),
-        "scriptWait(300)",
-        CallText("SET_PED_INTO_VEHICLE", {Int(crew[1]), heli, "1"}),
-        CallText("TASK_RAPPEL_FROM_HELI", {Int(crew[1]), "1"}),
-        CallText("GET_PED_IN_VEHICLE_SEAT", {heli, "-1", "0"}),
-        CallText("IS_ENTITY_DEAD", {pilot, "1"}),
-        CallText("DOES_VEHICLE_HAVE_WEAPONS", {heli}),
-        CallText("SET_BLOCKING_OF_NON_TEMPORARY_EVENTS", {pilot, "1"}),
-        CallText("IS_ANY_PED_RAPPELLING_FROM_HELI", {heli}),
-        "scriptWait(500)",
-        CallText("GET_ENTITY_COORDS", {player, "1"}),
-        StayMission(Cast.ferry, PlayerDownFromFerry, Cast.ferryPilot),
-    };
+    const std::vector<std::string> expected = Steps({
+        DeploymentOpening(heli),
+        RopeTurn(crew[0], heli, "1"),
+        RopeTurn(Cast.player, heli, "2"),
+        {"scriptWait(300)"},
+        RopeTurn(crew[1], heli, "1"),
+        {
+            CallText("GET_PED_IN_VEHICLE_SEAT", {heli, "-1", "0"}),
+            CallText("IS_ENTITY_DEAD", {pilot, "1"}),
+            CallText("DOES_VEHICLE_HAVE_WEAPONS", {heli}),
+            CallText("SET_BLOCKING_OF_NON_TEMPORARY_EVENTS", {pilot, "1"}),
+            CallText("IS_ANY_PED_RAPPELLING_FROM_HELI", {heli}),
+            "scriptWait(500)",
+            CallText("GET_ENTITY_COORDS", {player, "1"}),
+            StayMission(Cast.ferry, PlayerDownFromFerry, Cast.ferryPilot),
+        },
+    });
     std::size_t end = 0;
     CheckInOrder(
         deployment, expected,
@@ -464,15 +463,13 @@ void CheckPassengerLeg() {
         "the one from seat 3 after them, the driver's seat asked and its own pilot kept at the "
         "controls, the ropes waited out, the mission around the player",
         end);
+    CheckEqual(CountOf(deployment, Marks.ferryLandBegin, {"TASK_RAPPEL_FROM_HELI"}), 3,
+               "three rope orders: the two passengers and the player, the player's once");
     CheckEqual(
-        static_cast<std::int64_t>(CountCommand(deployment, Marks.ferryLandBegin, "TASK_RAPPEL_FROM_HELI")), 3,
-        "three rope orders: the two passengers and the player, the player's once");
-    CheckEqual(
-        static_cast<std::int64_t>(CountCommand(deployment, Marks.ferryLandBegin, "SET_PED_INTO_VEHICLE")), 3,
+        CountOf(deployment, Marks.ferryLandBegin, {"SET_PED_INTO_VEHICLE"}), 3,
         "three seat moves, to the rope seats only: the own pilot was never moved, nor the player again");
-    const std::size_t created = CountCommand(deployment, Marks.ferryLandBegin, "CREATE_PED_INSIDE_VEHICLE") +
-                                CountCommand(deployment, Marks.ferryLandBegin, "GET_HASH_KEY");
-    CheckEqual(static_cast<std::int64_t>(created), 0, "no pilot was made for a helicopter that has one");
+    CheckEqual(CountOf(deployment, Marks.ferryLandBegin, {"CREATE_PED_INSIDE_VEHICLE", "GET_HASH_KEY"}), 0,
+               "no pilot was made for a helicopter that has one");
     Check(Marks.ferryPilotAtControls,
           "the helicopter's own pilot was still at the controls when the player was down");
 
@@ -506,9 +503,8 @@ void CheckWorldAfterTheFlight() {
     const SimModel* model = WorldFindModel("s_m_y_pilot_01");
     Check(model != nullptr && model->requestCount == 1 && model->releaseCount == 1,
           "the pilot model was requested and released once, for the one pilot made");
-    Check(SimHost.protocolErrors.empty(), "no breach of the call protocol",
-          SimHost.protocolErrors.empty() ? "" : SimHost.protocolErrors.front());
-    Check(World.errors.empty(), "the world saw no misuse", World.errors.empty() ? "" : World.errors.front());
+    CheckNoProtocolBreach();
+    CheckNoWorldMisuse();
 }
 
 std::string Pieces(const SimHelpText& help) {
@@ -553,70 +549,12 @@ void CheckScreenTexts() {
     }
 }
 
-void TellTheLog() {
-    std::printf("\nHeliCrew.log, as the plugin wrote it in the current directory:\n");
-    std::string log = ReadWholeFile(CurrentFolder() + "HeliCrew.log");
-    for (std::size_t at = log.find('\r'); at != std::string::npos; at = log.find('\r', at)) {
-        log.erase(at, 1);
-    }
-    std::printf("%s", log.c_str());
-}
-
-double MeanMicrosecondsExcept(const ScriptSlice* first, const ScriptSlice* second, std::size_t& count) {
-    double total = 0.0;
-    count = 0;
-    for (const ScriptSlice& slice : ScriptFiber.slices) {
-        if (&slice != first && &slice != second) {
-            total += slice.wallMicroseconds;
-            ++count;
-        }
-    }
-    return count == 0 ? 0.0 : total / static_cast<double>(count);
-}
-
-// The searches run inside the first rappel request's slice (resolver and permission field) and
-// inside the first set-up of a pilot on an armed helicopter (weapon block, weapon-info table).
-void TellTheSliceTimes() {
-    const ScriptSlice* search = SliceHolding(FindCommandFrom(0, "DOES_VEHICLE_ALLOW_RAPPEL"));
-    const ScriptSlice* weapons = SliceHolding(FindCommandFrom(0, "DOES_VEHICLE_HAVE_WEAPONS"));
-    WinModuleInformation image{};
-    K32GetModuleInformation(GetCurrentProcess(), GetModuleHandleA(nullptr), &image, sizeof image);
-    const double imageMiB = static_cast<double>(image.sizeOfImage) / (1024.0 * 1024.0);
-    std::printf("\nWall time of the script's slices (QueryPerformanceCounter):\n");
-    if (search != nullptr) {
-        std::printf(
-            "  %8.2f ms  the rappel request: searched the %.1f MiB host image for the resolver and the "
-            "permission field\n",
-            search->wallMicroseconds / 1000.0, imageMiB);
-    }
-    if (weapons != nullptr) {
-        std::printf(
-            "  %8.2f ms  the new pilot's set-up: searched for the weapon block and the weapon-info table\n",
-            weapons->wallMicroseconds / 1000.0);
-    }
-    std::size_t count = 0;
-    const double mean = MeanMicrosecondsExcept(search, weapons, count);
-    std::printf("  %8.3f ms  an ordinary slice, on average over the other %zu\n", mean / 1000.0, count);
-}
-
-void TellTheStart() {
-    std::printf("HeliCrew demo: the real HeliCrew.asi in a stand-in game under Wine.\n"
-                "The player hovers an armed helicopter low and slowly and releases the rappel control:\n"
-                "everyone goes down on ropes, and an AI pilot keeps the helicopter over the player,\n"
-                "who then commands it. Later the player rides as a passenger of a helicopter with its\n"
-                "own pilot, who stays at the controls and follows the player.\n"
-                "Times are game time; ON SCREEN lines are what the player reads.\n\n");
-}
-
 } // namespace
 
-void RunFlightScenario(bool narrate) {
+void RunFlightScenario() {
     ResetWorld();
     BuildScene();
-    StartNarration(narrate);
-    if (narrate) {
-        TellTheStart();
-    }
+    NarrateOpening();
     if (!StartGame()) {
         Check(false, "the game starts with the stand-in script hook and HeliCrew.asi loaded");
         return;
@@ -636,8 +574,8 @@ void RunFlightScenario(bool narrate) {
     CheckWorldAfterTheFlight();
     CheckScreenTexts();
     CheckHeliCrewLog(ReadWholeFile(CurrentFolder() + "HeliCrew.log"), "the flight's log");
-    if (narrate) {
-        TellTheLog();
-        TellTheSliceTimes();
+    if (IsNarrating()) {
+        NarrateHeliCrewLog();
+        ReportSliceTimes();
     }
 }

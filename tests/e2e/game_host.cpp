@@ -6,6 +6,7 @@
 
 #include "e2e_checks.h"
 #include "game_session.h"
+#include "narration.h"
 #include "scenarios.h"
 #include "windows_api.h"
 #include "world.h"
@@ -14,36 +15,16 @@ namespace {
 
 struct Scenario {
     const char* name;
-    void (*run)(bool narrate);
+    void (*run)();
 };
 
-void Lifecycle(bool /*narrate*/) {
-    RunLifecycleScenario();
-}
-void Settings(bool /*narrate*/) {
-    RunSettingsScenario();
-}
-void Paths(bool /*narrate*/) {
-    RunPathsScenario();
-}
-void Probes(bool /*narrate*/) {
-    RunProbesScenario();
-}
-void Allocations(bool /*narrate*/) {
-    RunAllocationsScenario();
-}
-
-void Hammer(bool /*narrate*/) {
-    RunHammerScenario();
-}
-
 constexpr Scenario Scenarios[] = {
-    {"lifecycle", Lifecycle},
-    {"settings", Settings},
-    {"paths", Paths},
-    {"probes", Probes},
-    {"allocations", Allocations},
-    {"hammer", Hammer},
+    {"lifecycle", RunLifecycleScenario},
+    {"settings", RunSettingsScenario},
+    {"paths", RunPathsScenario},
+    {"probes", RunProbesScenario},
+    {"allocations", RunAllocationsScenario},
+    {"hammer", RunHammerScenario},
     {"flight", RunFlightScenario},
 };
 
@@ -92,8 +73,9 @@ int main(int argc, char** argv) {
     }
     const bool narrate = argc > 2 && std::strcmp(argv[2], "--narrate") == 0;
     SetChecksQuiet(narrate);
+    StartNarration(narrate);
     std::printf("%s\n", scenario->name);
-    scenario->run(narrate);
+    scenario->run();
     CheckNobodyThrownOut();
     return FinishChecks(scenario->name);
 }

@@ -16,26 +16,27 @@
 #include <vector>
 
 #include "e2e_checks.h"
+#include "firing_patterns.h"
 #include "game_session.h"
-#include "game_settings.h"
 #include "host_filler.h"
 #include "host_image.h"
+#include "host_objects_layout.h"
+#include "probed_gunship.h"
 #include "scenarios.h"
 #include "script_fiber.h"
 #include "sim_host.h"
 #include "trace_views.h"
 #include "windows_api.h"
 #include "world.h"
+#include "world_views.h"
 
 namespace {
 
 constexpr int Runs = 20;
 constexpr std::size_t Page = 4096;
 constexpr std::uint32_t AccessViolation = 0xC0000005;
-constexpr std::uint32_t CannonFiringPattern = 0x914E786F;
-constexpr std::uint32_t RocketFiringPattern = 0xE2CA3A71;
 // The weapon block's fields up to its slot count.
-constexpr std::size_t BlockBytes = 280;
+constexpr std::size_t BlockBytes = HostObjectsLayout::BlockSlotCount + 4;
 
 // Pages the hammer switches: no-access (or freed) for `off` ticks of every `period`.
 struct Target {
@@ -185,7 +186,7 @@ void MoveWeaponBlock(std::int32_t heli) {
     std::memcpy(Hammer.blockCopy, vehicle->weaponBlock, BlockBytes);
     std::memcpy(Hammer.block, Hammer.blockCopy, Page);
     std::uint8_t* const block = Hammer.block;
-    std::memcpy(vehicle->object + HOST_WEAPON_BLOCK_OFFSET, &block, sizeof block);
+    std::memcpy(vehicle->object + HostObjectsLayout::ObjectWeaponBlock, &block, sizeof block);
 }
 
 struct RunScene {
@@ -199,33 +200,15 @@ struct RunScene {
 RunScene BuildRun() {
     ResetWorld();
     SimHostReset();
+    const ProbedGunship gunship = BuildProbedGunship();
     RunScene scene{};
-    scene.heli = WorldCreateVehicle("sim_heli_gunship", SimVector{100.0f, 200.0f, 60.0f}, 10.0f);
-    WorldSeatPed(World.playerPed, scene.heli, WorldDriverSeat);
-    WorldSetRappelPermission(scene.heli, false);
-    scene.wordBefore = WorldRappelPermissionWord(scene.heli);
-    WorldAddVehicleWeapon(scene.heli, "heli_cannon");
-    WorldAddVehicleWeapon(scene.heli, "heli_rockets", false);
-    WorldAddVehicleWeapon(scene.heli, "heli_homing_rockets");
+    scene.heli = gunship.heli;
+    scene.wordBefore = gunship.permissionWordBefore;
     scene.cannon = WorldHash("heli_cannon");
     scene.rockets = WorldHash("heli_rockets");
     scene.homing = WorldHash("heli_homing_rockets");
     MoveWeaponBlock(scene.heli);
-    WorldReleaseControl(RappelBinding.control, 200);
     return scene;
-}
-
-bool PlayerIsDown() {
-    const SimPed& player = WorldPlayer();
-    return player.rappelCount > 0 && player.rappellingFrom == 0 && player.vehicle == 0;
-}
-
-void ChangeWeapons(int times) {
-    const std::uint64_t start = World.timeMs;
-    for (int i = 1; i <= times; ++i) {
-        WorldReleaseControl(WeaponChangeBinding.control, start + 300 * static_cast<std::uint64_t>(i));
-    }
-    RunFrames(static_cast<std::uint64_t>(times) * 30 + 30);
 }
 
 enum class Outcome { Everything, Partly, Refused };
@@ -264,7 +247,7 @@ std::vector<std::uint32_t> ExpectedCycle(const RunScene& scene, const std::vecto
 std::string CheckWeapons(const RunScene& scene, bool& everything) {
     const std::vector<TraceEntry> patterns = TraceOf("SET_PED_FIRING_PATTERN");
     const std::uint32_t setUp = patterns.empty() ? 0 : static_cast<std::uint32_t>(patterns[0].args[1]);
-    if (setUp != CannonFiringPattern && setUp != RocketFiringPattern) {
+    if (setUp != ExpectedCannonFiringPattern && setUp != ExpectedRocketFiringPattern) {
         return "the pilot's firing pattern was " + Hex(setUp);
     }
     std::vector<std::uint32_t> selected;
@@ -295,10 +278,11 @@ std::string CheckWeapons(const RunScene& scene, bool& everything) {
         }
         registryFound = registryFound || texts[i] == "Cannon Selected";
     }
-    if (!selected.empty() && setUp != (registryFound ? CannonFiringPattern : RocketFiringPattern)) {
+    if (!selected.empty() &&
+        setUp != (registryFound ? ExpectedCannonFiringPattern : ExpectedRocketFiringPattern)) {
         return "the pilot's firing pattern does not match the weapon classes the plugin found";
     }
-    everything = setUp == CannonFiringPattern &&
+    everything = setUp == ExpectedCannonFiringPattern &&
                  selected == std::vector<std::uint32_t>{scene.rockets, scene.homing, scene.cannon} &&
                  registryFound;
     return "";

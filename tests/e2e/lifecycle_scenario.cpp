@@ -87,8 +87,7 @@ void RunLifecycleScenario() {
     Check(StartScript(), "the script starts on a fiber of its own");
     RunFrames(Frames);
     CheckOneTickPerFrame();
-    Check(SimHost.protocolErrors.empty(), "no breach of the call protocol",
-          SimHost.protocolErrors.empty() ? "" : SimHost.protocolErrors.front());
+    CheckNoProtocolBreach();
 
     const std::size_t traced = SimHost.trace.size();
     Check(UnloadPlugin(), "FreeLibrary unloads the plugin");

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "game_session.h"
+#include "log_file.h"
 #include "world.h"
 
 namespace {
@@ -62,6 +64,19 @@ bool IsNarrating() {
     return Narration.on;
 }
 
+void NarrateOpening() {
+    if (!Narration.on) {
+        return;
+    }
+    std::printf("HeliCrew demo: the real HeliCrew.asi in a stand-in game under Wine.\n"
+                "The player hovers an armed helicopter low and slowly and releases the rappel control:\n"
+                "everyone goes down on ropes, and an AI pilot keeps the helicopter over the player,\n"
+                "who then commands it. Later the player rides as a passenger of a helicopter with its\n"
+                "own pilot, who stays at the controls and follows the player.\n"
+                "Times are game time; ON SCREEN lines are what the player reads.\n\n");
+    Narration.told = World.log.size();
+}
+
 void NarrateAside(const std::string& text) {
     if (Narration.on) {
         std::printf("           (%s)\n", text.c_str());
@@ -81,4 +96,16 @@ void NarrateWorldEvents() {
         }
     }
     std::fflush(stdout);
+}
+
+void NarrateHeliCrewLog() {
+    if (!Narration.on) {
+        return;
+    }
+    std::printf("\nHeliCrew.log, as the plugin wrote it in the current directory:\n");
+    std::string log = ReadWholeFile(CurrentFolder() + "HeliCrew.log");
+    for (std::size_t at = log.find('\r'); at != std::string::npos; at = log.find('\r', at)) {
+        log.erase(at, 1);
+    }
+    std::printf("%s", log.c_str());
 }

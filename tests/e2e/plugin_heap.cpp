@@ -7,7 +7,7 @@
 
 #include "windows_api.h"
 
-PluginHeapState PluginHeap;
+AllocationLedger PluginHeap;
 
 namespace {
 
@@ -27,28 +27,18 @@ struct ImportDescriptor {    // IMAGE_IMPORT_DESCRIPTOR
     std::uint32_t addressTable; // FirstThunk
 };
 
-bool Note() {
-    if (PluginHeap.counting) {
-        ++PluginHeap.allocations;
-    }
-    if (PluginHeap.refusing) {
-        ++PluginHeap.refused;
-    }
-    return !PluginHeap.refusing;
-}
-
 void* WatchedMalloc(std::size_t size) {
-    return Note() ? std::malloc(size) : nullptr;
+    return NoteAllocation(PluginHeap) ? std::malloc(size) : nullptr;
 }
 void* WatchedCalloc(std::size_t count, std::size_t size) {
-    return Note() ? std::calloc(count, size) : nullptr;
+    return NoteAllocation(PluginHeap) ? std::calloc(count, size) : nullptr;
 }
 // A refused realloc leaves the block as it was, as a failing one does.
 void* WatchedRealloc(void* block, std::size_t size) {
-    return Note() ? std::realloc(block, size) : nullptr;
+    return NoteAllocation(PluginHeap) ? std::realloc(block, size) : nullptr;
 }
 char* WatchedStrdup(const char* text) {
-    if (!Note()) {
+    if (!NoteAllocation(PluginHeap)) {
         return nullptr;
     }
     const std::size_t size = std::strlen(text) + 1;
@@ -167,11 +157,9 @@ bool PluginHeapCallRedirected(const char* name) {
 }
 
 void StartCountingPluginAllocations() {
-    PluginHeap.allocations = 0;
-    PluginHeap.counting = true;
+    StartCountingAllocations(PluginHeap);
 }
 
 std::size_t StopCountingPluginAllocations() {
-    PluginHeap.counting = false;
-    return PluginHeap.allocations;
+    return StopCountingAllocations(PluginHeap);
 }

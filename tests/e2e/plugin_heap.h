@@ -7,14 +7,11 @@
 
 #include <cstddef>
 
-struct PluginHeapState {
-    bool counting = false;
-    bool refusing = false;
-    std::size_t allocations = 0; // while counting
-    std::size_t refused = 0;
-};
+#include "allocation_ledger.h"
 
-extern PluginHeapState PluginHeap;
+// The account of the plugin's heap calls (tests/sim/allocation_ledger.h): a scenario sets
+// `refusing` and reads `refused` directly.
+extern AllocationLedger PluginHeap;
 
 // Redirects the loaded plugin's entries, parsing its image's import directory by hand.
 // Answers how many of the five entries it found and redirected (a plugin need not import all).

@@ -9,23 +9,25 @@
 #include <vector>
 
 #include "e2e_checks.h"
+#include "firing_patterns.h"
 #include "game_session.h"
-#include "game_settings.h"
 #include "host_filler.h"
 #include "host_image.h"
+#include "host_objects_layout.h"
+#include "probed_gunship.h"
 #include "scenarios.h"
 #include "script_fiber.h"
 #include "trace_views.h"
 #include "windows_api.h"
 #include "world.h"
+#include "world_views.h"
 
 namespace {
 
-constexpr std::size_t BlockSlots = 104;
-constexpr std::size_t BlockSlotCount = 276;
-constexpr std::size_t SlotFirstLink = 24;
-constexpr std::uint32_t CannonFiringPattern = 0x914E786F;
-constexpr std::uint32_t RocketFiringPattern = 0xE2CA3A71;
+using HostObjectsLayout::BlockSlotCount;
+using HostObjectsLayout::BlockSlots;
+using HostObjectsLayout::SlotFirstLink;
+
 constexpr std::uint64_t KernelSpaceAddress = 0xFFFF800000001000u;
 
 struct ProbeScene {
@@ -58,7 +60,7 @@ std::uint8_t* WeaponBlockThroughEntityObject(std::int32_t handle) {
     const HostEntityPool* pool = HostImageEntityPool;
     auto* object = static_cast<std::uint8_t*>(pool->objects[handle]);
     std::uint8_t* block = nullptr;
-    std::memcpy(&block, object + HOST_WEAPON_BLOCK_OFFSET, sizeof block);
+    std::memcpy(&block, object + HostObjectsLayout::ObjectWeaponBlock, sizeof block);
     return block;
 }
 
@@ -86,16 +88,11 @@ void PlantGarbageSlots(std::int32_t heli) {
 }
 
 void BuildScene() {
-    Scene.heli = WorldCreateVehicle("sim_heli_gunship", SimVector{100.0f, 200.0f, 60.0f}, 10.0f);
-    WorldSeatPed(World.playerPed, Scene.heli, WorldDriverSeat);
-    WorldSetRappelPermission(Scene.heli, false);
-    Scene.permissionWordBefore = WorldRappelPermissionWord(Scene.heli);
-    WorldAddVehicleWeapon(Scene.heli, "heli_cannon");
-    WorldAddVehicleWeapon(Scene.heli, "heli_rockets", false);
-    WorldAddVehicleWeapon(Scene.heli, "heli_homing_rockets");
+    const ProbedGunship gunship = BuildProbedGunship();
+    Scene.heli = gunship.heli;
+    Scene.permissionWordBefore = gunship.permissionWordBefore;
     Scene.unmappedAddress = ReservedPage();
     PlantGarbageSlots(Scene.heli);
-    WorldReleaseControl(RappelBinding.control, 200);
 }
 
 void CheckImageLayout() {
@@ -114,20 +111,6 @@ void CheckImageLayout() {
                "a page of the filler, before the patterns, is unreadable");
     CheckEqual(MemoryAt(Scene.unmappedAddress).state, WinMemReserve,
                "the reserved page planted as a slot has nothing mapped");
-}
-
-bool PlayerIsDown() {
-    const SimPed& player = WorldPlayer();
-    return player.rappelCount > 0 && player.rappellingFrom == 0 && player.vehicle == 0;
-}
-
-// Releases the weapon-change control `times` times, 300 ms apart, and runs the frames.
-void ChangeWeapons(int times) {
-    const std::uint64_t start = World.timeMs;
-    for (int i = 1; i <= times; ++i) {
-        WorldReleaseControl(WeaponChangeBinding.control, start + 300 * static_cast<std::uint64_t>(i));
-    }
-    RunFrames(static_cast<std::uint64_t>(times) * 30 + 30);
 }
 
 void CheckPermission() {
@@ -153,7 +136,8 @@ void CheckWeaponList() {
     const std::uint32_t rockets = WorldHash("heli_rockets");
     const std::uint32_t homing = WorldHash("heli_homing_rockets");
     const std::vector<TraceEntry> patterns = TraceOf("SET_PED_FIRING_PATTERN");
-    CheckEqual(patterns.empty() ? 0 : static_cast<std::uint32_t>(patterns[0].args[1]), CannonFiringPattern,
+    CheckEqual(patterns.empty() ? 0 : static_cast<std::uint32_t>(patterns[0].args[1]),
+               ExpectedCannonFiringPattern,
                "the new pilot got the cannon firing pattern for the cannon it holds");
 
     const std::vector<TraceEntry> selections = TraceOf("SET_CURRENT_PED_VEHICLE_WEAPON");
@@ -188,7 +172,7 @@ void CheckWeaponList() {
           "shown " + shown);
     const std::vector<TraceEntry> afterChange = TraceOf("SET_PED_FIRING_PATTERN");
     CheckEqual(afterChange.size() == 5 ? static_cast<std::uint32_t>(afterChange[4].args[1]) : 0,
-               RocketFiringPattern, "the last change, to rockets, set the rocket firing pattern");
+               ExpectedRocketFiringPattern, "the last change, to rockets, set the rocket firing pattern");
 }
 
 } // namespace
@@ -206,8 +190,7 @@ void RunProbesScenario() {
     CheckPermission();
     ChangeWeapons(4);
     CheckWeaponList();
-    Check(SimHost.protocolErrors.empty(), "no breach of the call protocol",
-          SimHost.protocolErrors.empty() ? "" : SimHost.protocolErrors.front());
-    Check(World.errors.empty(), "the world saw no misuse", World.errors.empty() ? "" : World.errors.front());
+    CheckNoProtocolBreach();
+    CheckNoWorldMisuse();
     Check(StopGame(), "the game unloads the plugin without a crash");
 }

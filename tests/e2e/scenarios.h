@@ -16,6 +16,7 @@ void RunAllocationsScenario();
 // serves a rappel request, a pilot set-up and a weapon-list build, run after run.
 void RunHammerScenario();
 // A whole flight: three deployments (the last with the player riding as a passenger of a
-// helicopter that has its own pilot), the pilot commands, the prompts. narrate: also tell the
-// story of the flight, one line per event, for the demo.
-void RunFlightScenario(bool narrate);
+// helicopter that has its own pilot), the pilot commands, the prompts. While narrating
+// (narration.h, the demo), it also tells the story of the flight, one line per event, then the
+// plugin's log and the timing report.
+void RunFlightScenario();

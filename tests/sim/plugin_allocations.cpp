@@ -3,31 +3,16 @@
 #include <cstdlib>
 #include <new>
 
+#include "allocation_ledger.h"
 #include "sim_host.h"
 
 namespace {
 
-struct AllocationState {
-    bool counting = false;
-    bool refusing = false;
-    std::size_t counted = 0;
-    std::size_t refused = 0;
-};
-
-AllocationState State;
+AllocationLedger Ledger;
 
 // Whether this allocation is the plugin's and is to fail.
 bool RefuseThisOne() {
-    if (SimHostCallDepth > 0) {
-        return false;
-    }
-    if (State.counting) {
-        ++State.counted;
-    }
-    if (State.refusing) {
-        ++State.refused;
-    }
-    return State.refusing;
+    return SimHostCallDepth == 0 && !NoteAllocation(Ledger);
 }
 
 void* Allocate(std::size_t size) {
@@ -47,25 +32,23 @@ void* AllocateOrThrow(std::size_t size) {
 namespace PluginAllocations {
 
 void Reset() {
-    State = AllocationState{};
+    Ledger = AllocationLedger{};
 }
 
 void StartCounting() {
-    State.counted = 0;
-    State.counting = true;
+    StartCountingAllocations(Ledger);
 }
 
 std::size_t StopCounting() {
-    State.counting = false;
-    return State.counted;
+    return StopCountingAllocations(Ledger);
 }
 
 void SetRefusing(bool refusing) {
-    State.refusing = refusing;
+    Ledger.refusing = refusing;
 }
 
 std::size_t RefusedCount() {
-    return State.refused;
+    return Ledger.refused;
 }
 
 } // namespace PluginAllocations
