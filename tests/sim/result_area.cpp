@@ -1,46 +1,23 @@
 #include "result_area.h"
 
-#include <cstddef>
+#include "sim_pages.h"
 
-#ifdef _WIN32
-extern "C" {
-__declspec(dllimport) void* __stdcall VirtualAlloc(void* address, std::size_t size, std::uint32_t type,
-                                                   std::uint32_t protect);
-__declspec(dllimport) int __stdcall VirtualProtect(void* address, std::size_t size, std::uint32_t protect,
-                                                   std::uint32_t* oldProtect);
-}
 namespace {
-constexpr std::uint32_t MemCommitReserve = 0x3000;
-constexpr std::uint32_t PageNoAccess = 0x01;
-constexpr std::uint32_t PageReadWrite = 0x04;
-void* AllocatePage() {
-    return VirtualAlloc(nullptr, 4096, MemCommitReserve, PageReadWrite);
+
+std::uint8_t* ResultPage() {
+    static std::uint8_t* const page = SimAllocatePages(1);
+    return page;
 }
-void Protect(void* page, bool accessible) {
-    std::uint32_t old = 0;
-    VirtualProtect(page, 4096, accessible ? PageReadWrite : PageNoAccess, &old);
-}
+
 } // namespace
-#else
-#include <sys/mman.h>
-namespace {
-void* AllocatePage() {
-    return mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-}
-void Protect(void* page, bool accessible) {
-    mprotect(page, 4096, accessible ? PROT_READ | PROT_WRITE : PROT_NONE);
-}
-} // namespace
-#endif
 
 std::uint64_t* ResultArea() {
-    static void* const page = AllocatePage();
-    return static_cast<std::uint64_t*>(page);
+    return reinterpret_cast<std::uint64_t*>(ResultPage());
 }
 
 void LockResultArea() {
-    Protect(ResultArea(), false);
+    SimProtectPages(ResultPage(), 1, SimPageAccess::None);
 }
 void UnlockResultArea() {
-    Protect(ResultArea(), true);
+    SimProtectPages(ResultPage(), 1, SimPageAccess::ReadWrite);
 }
