@@ -33,14 +33,14 @@ void ReportSliceTimes() {
     const ScriptSlice* weapons = SliceHolding(FindCommandFrom(0, "DOES_VEHICLE_HAVE_WEAPONS"));
     std::printf("\nWall time of the script's slices (QueryPerformanceCounter):\n");
     if (search != nullptr) {
-        std::printf(
-            "  %8.2f ms  the rappel request: searched the %.1f MiB host image for the resolver and the "
-            "permission field\n",
-            search->wallMicroseconds / 1000.0, HostImageMiB());
+        std::printf("  %8.2f ms  the rappel request: one pass over the %.1f MiB host image for all four code "
+                    "patterns\n",
+                    search->wallMicroseconds / 1000.0, HostImageMiB());
     }
     if (weapons != nullptr) {
         std::printf(
-            "  %8.2f ms  the new pilot's set-up: searched for the weapon block and the weapon-info table\n",
+            "  %8.2f ms  the new pilot's set-up: the weapon-info table indexed and the weapon list read, "
+            "nothing left to search\n",
             weapons->wallMicroseconds / 1000.0);
     }
     std::size_t count = 0;
