@@ -12,5 +12,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# Wine's loader and server, and the build's own prefix; tests/wine_session.sh starts the session.
+set(HELICREW_WINE_FOLDER /usr/lib/wine)
+set(HELICREW_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
 set(CMAKE_CROSSCOMPILING_EMULATOR
-    /usr/bin/env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEDEBUG=-all /usr/lib/wine/wine64)
+    /usr/bin/env WINEPREFIX=${HELICREW_WINE_PREFIX} WINEDEBUG=-all ${HELICREW_WINE_FOLDER}/wine64)
