@@ -30,12 +30,7 @@
 #include "sim_platform.h"
 
 #ifdef _WIN32
-extern "C" {
-__declspec(dllimport) void* __stdcall VirtualAlloc(void* address, std::size_t size, std::uint32_t type,
-                                                   std::uint32_t protect);
-__declspec(dllimport) int __stdcall VirtualProtect(void* address, std::size_t size, std::uint32_t protect,
-                                                   std::uint32_t* oldProtect);
-}
+#include "windows_api.h"
 #endif
 
 namespace {

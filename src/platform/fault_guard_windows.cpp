@@ -11,42 +11,14 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "platform/windows_system.h"
+
+extern "C" { // guarded_call_windows.S
+int HeliCrewGuardedCall(void (*routine)(void*), void* context, std::uintptr_t* resumeStack);
+extern const char HeliCrewGuardedCallResume[];
+}
 
 namespace {
-
-struct ExceptionRecord { // EXCEPTION_RECORD
-    std::uint32_t code;
-    std::uint32_t flags;
-    ExceptionRecord* next;
-    void* address;
-    std::uint32_t parameterCount;
-    std::uintptr_t information[15];
-};
-
-struct ExceptionPointers { // EXCEPTION_POINTERS
-    ExceptionRecord* record;
-    void* context; // CONTEXT, of which only two fields are written
-};
-
-struct MemoryBasicInformation { // MEMORY_BASIC_INFORMATION, 64-bit layout
-    void* baseAddress;
-    void* allocationBase;
-    std::uint32_t allocationProtect;
-    std::uint16_t partitionId;
-    std::size_t regionSize;
-    std::uint32_t state;
-    std::uint32_t protect;
-    std::uint32_t type;
-};
-
-constexpr std::uint32_t AccessViolation = 0xC0000005;    // EXCEPTION_ACCESS_VIOLATION
-constexpr std::uint32_t GuardPageViolation = 0x80000001; // STATUS_GUARD_PAGE_VIOLATION
-constexpr std::uint32_t PageGuard = 0x100;
-constexpr long ContinueExecution = -1; // EXCEPTION_CONTINUE_EXECUTION
-constexpr long ContinueSearch = 0;     // EXCEPTION_CONTINUE_SEARCH
-// Offsets of Rsp and Rip in the x64 CONTEXT record.
-constexpr std::size_t ContextRsp = 0x98;
-constexpr std::size_t ContextRip = 0xF8;
 
 // One guarded routine in progress.
 struct GuardFrame {
@@ -62,58 +34,38 @@ std::atomic<std::uint32_t> ActiveThread{0};
 std::atomic<GuardFrame*> ActiveFrame{nullptr};
 void* HandlerHandle = nullptr;
 
-using VectoredHandler = long(__stdcall*)(ExceptionPointers* pointers);
-
-} // namespace
-
-extern "C" {
-int HeliCrewGuardedCall(void (*routine)(void*), void* context, std::uintptr_t* resumeStack);
-extern const char HeliCrewGuardedCallResume[];
-
-__declspec(dllimport) void* __stdcall AddVectoredExceptionHandler(std::uint32_t first,
-                                                                  VectoredHandler handler);
-__declspec(dllimport) std::uint32_t __stdcall RemoveVectoredExceptionHandler(void* handle);
-__declspec(dllimport) std::uint32_t __stdcall GetCurrentThreadId();
-__declspec(dllimport) std::size_t
-    __stdcall VirtualQuery(const void* address, MemoryBasicInformation* info, std::size_t length);
-__declspec(dllimport) int __stdcall VirtualProtect(void* address, std::size_t size, std::uint32_t protect,
-                                                   std::uint32_t* oldProtect);
-}
-
-namespace {
-
 // The system took the guard flag off the page as it raised the exception; the host set it for
 // its own reasons (a stack that grows, a watch on the page), so it is put back.
 void RearmGuardPage(std::uintptr_t address) {
-    MemoryBasicInformation info{};
+    Windows::MemoryBasicInformation info{};
     auto* const page = reinterpret_cast<void*>(address);
     std::uint32_t old = 0;
-    if (VirtualQuery(page, &info, sizeof info) != 0 && (info.protect & PageGuard) == 0) {
-        VirtualProtect(page, 1, info.protect | PageGuard, &old);
+    if (VirtualQuery(page, &info, sizeof info) != 0 && (info.protect & Windows::PageGuard) == 0) {
+        VirtualProtect(page, 1, info.protect | Windows::PageGuard, &old);
     }
 }
 
-long __stdcall OnException(ExceptionPointers* pointers) {
-    const ExceptionRecord* const record = pointers->record;
-    if (record->code != AccessViolation && record->code != GuardPageViolation) {
-        return ContinueSearch;
+long __stdcall OnException(Windows::ExceptionPointers* pointers) {
+    const Windows::ExceptionRecord* const record = pointers->record;
+    if (record->code != Windows::AccessViolation && record->code != Windows::GuardPageViolation) {
+        return Windows::ContinueSearch;
     }
     if (ActiveThread.load(std::memory_order_relaxed) != GetCurrentThreadId()) {
-        return ContinueSearch;
+        return Windows::ContinueSearch;
     }
     GuardFrame* const frame = ActiveFrame.load(std::memory_order_relaxed);
     if (frame == nullptr || frame->resumeStack == 0) {
-        return ContinueSearch;
+        return Windows::ContinueSearch;
     }
     frame->faultAddress = record->parameterCount >= 2 ? record->information[1] : 0;
-    if (record->code == GuardPageViolation) {
+    if (record->code == Windows::GuardPageViolation) {
         RearmGuardPage(frame->faultAddress);
     }
     auto* const context = static_cast<std::uint8_t*>(pointers->context);
     const auto resume = reinterpret_cast<std::uintptr_t>(HeliCrewGuardedCallResume);
-    std::memcpy(context + ContextRsp, &frame->resumeStack, sizeof frame->resumeStack);
-    std::memcpy(context + ContextRip, &resume, sizeof resume);
-    return ContinueExecution;
+    std::memcpy(context + Windows::ContextRsp, &frame->resumeStack, sizeof frame->resumeStack);
+    std::memcpy(context + Windows::ContextRip, &resume, sizeof resume);
+    return Windows::ContinueExecution;
 }
 
 } // namespace

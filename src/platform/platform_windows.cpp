@@ -1,5 +1,4 @@
-// The Windows side of the platform seam, for HeliCrew.asi. The few system functions it needs
-// are declared here by hand, with their documented x64 signatures.
+// The Windows side of the platform seam, for HeliCrew.asi.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -7,68 +6,24 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "platform/windows_system.h"
 
 namespace {
 
-struct ModuleInformation { // MODULEINFO
-    void* baseOfDll;
-    std::uint32_t sizeOfImage;
-    void* entryPoint;
-};
+constexpr std::uint32_t ReadableProtections = Windows::PageReadOnly | Windows::PageReadWrite |
+                                              Windows::PageWriteCopy | Windows::PageExecuteRead |
+                                              Windows::PageExecuteReadWrite | Windows::PageExecuteWriteCopy;
+constexpr std::uint32_t WritableProtections = Windows::PageReadWrite | Windows::PageWriteCopy |
+                                              Windows::PageExecuteReadWrite | Windows::PageExecuteWriteCopy;
+constexpr std::uint32_t ExecutableProtections = Windows::PageExecute | Windows::PageExecuteRead |
+                                                Windows::PageExecuteReadWrite | Windows::PageExecuteWriteCopy;
 
-struct MemoryBasicInformation { // MEMORY_BASIC_INFORMATION, 64-bit layout
-    void* baseAddress;
-    void* allocationBase;
-    std::uint32_t allocationProtect;
-    std::uint16_t partitionId;
-    std::size_t regionSize;
-    std::uint32_t state;
-    std::uint32_t protect;
-    std::uint32_t type;
-};
-static_assert(sizeof(MemoryBasicInformation) == 48);
-
-constexpr std::uint32_t MemCommit = 0x1000;
-constexpr std::uint32_t PageNoAccess = 0x01;
-constexpr std::uint32_t PageGuard = 0x100;
-constexpr std::uint32_t ReadableProtections = 0x02 | 0x04 | 0x08 | 0x20 | 0x40 | 0x80;
-constexpr std::uint32_t WritableProtections = 0x04 | 0x08 | 0x40 | 0x80;
-constexpr std::uint32_t ExecutableProtections = 0x10 | 0x20 | 0x40 | 0x80;
-
-} // namespace
-
-extern "C" {
-__declspec(dllimport) std::uint32_t
-    __stdcall GetModuleFileNameW(void* module, wchar_t* fileName, std::uint32_t size);
-__declspec(dllimport) void* __stdcall GetModuleHandleA(const char* moduleName);
-__declspec(dllimport) void* __stdcall GetCurrentProcess();
-__declspec(dllimport) int __stdcall K32GetModuleInformation(void* process, void* module,
-                                                            ModuleInformation* info, std::uint32_t size);
-__declspec(dllimport) std::size_t
-    __stdcall VirtualQuery(const void* address, MemoryBasicInformation* info, std::size_t length);
-__declspec(dllimport) std::uint64_t __stdcall GetTickCount64();
-__declspec(dllimport) int __stdcall MultiByteToWideChar(std::uint32_t codePage, std::uint32_t flags,
-                                                        const char* text, int length, wchar_t* wide,
-                                                        int wideLength);
-__declspec(dllimport) int __stdcall WideCharToMultiByte(std::uint32_t codePage, std::uint32_t flags,
-                                                        const wchar_t* wide, int wideLength, char* text,
-                                                        int length, const char* defaultChar,
-                                                        int* usedDefaultChar);
-}
-
-namespace {
-
-constexpr std::uint32_t Utf8CodePage = 65001;           // CP_UTF8
-constexpr std::uint32_t ErrorOnInvalidChars = 0x08;     // MB_ERR_INVALID_CHARS
-constexpr std::uint32_t WideErrorOnInvalidChars = 0x80; // WC_ERR_INVALID_CHARS
-constexpr std::uint32_t LongestPath = 32767;            // UTF-16 units, without the NUL
-constexpr std::size_t ClassicPathLimit = 260;           // MAX_PATH, the NUL included
-constexpr std::size_t ExtendedPrefixRoom = 8;           // for "\\?\UNC\"
+constexpr std::size_t ExtendedPrefixRoom = 8; // for "\\?\UNC\"
 
 // Static, not on the script's stack: a path the system allows fills 64 KiB as UTF-16.
-wchar_t WideModulePath[LongestPath + 1];
+wchar_t WideModulePath[Windows::LongestPath + 1];
 char Utf8ModulePath[Platform::ModulePathCapacity];
-wchar_t WideFilePath[ExtendedPrefixRoom + LongestPath + 1];
+wchar_t WideFilePath[ExtendedPrefixRoom + Windows::LongestPath + 1];
 
 bool IsSlash(wchar_t c) {
     return c == L'\\' || c == L'/';
@@ -91,7 +46,7 @@ bool IsUncPath(const wchar_t* path) {
 // into WideFilePath; the answer is where the text to open begins.
 const wchar_t* WithLongPathPrefix(wchar_t* path, std::size_t length) {
     const bool drive = IsDrivePath(path);
-    if (length < ClassicPathLimit || !(drive || IsUncPath(path))) {
+    if (length < Windows::ClassicPathLimit || !(drive || IsUncPath(path))) {
         return path;
     }
     for (std::size_t i = 0; i < length; ++i) {
@@ -111,8 +66,8 @@ const wchar_t* WithLongPathPrefix(wchar_t* path, std::size_t length) {
 // not UTF-8 text or is longer than any the system allows.
 const wchar_t* SystemPath(const char* path) {
     wchar_t* const wide = WideFilePath + ExtendedPrefixRoom;
-    const int units = MultiByteToWideChar(Utf8CodePage, ErrorOnInvalidChars, path, -1, wide,
-                                          static_cast<int>(LongestPath + 1));
+    const int units = MultiByteToWideChar(Windows::Utf8CodePage, Windows::ErrorOnInvalidChars, path, -1, wide,
+                                          static_cast<int>(Windows::LongestPath + 1));
     if (units <= 0) {
         return nullptr;
     }
@@ -124,14 +79,14 @@ const wchar_t* SystemPath(const char* path) {
 namespace Platform {
 
 std::string_view ModuleFileName(void* module) {
-    const std::uint32_t length = GetModuleFileNameW(module, WideModulePath, LongestPath + 1);
+    const std::uint32_t length = GetModuleFileNameW(module, WideModulePath, Windows::LongestPath + 1);
     // A path that filled the whole buffer was cut (older systems leave it without its NUL).
-    if (length == 0 || length > LongestPath) {
+    if (length == 0 || length > Windows::LongestPath) {
         return {};
     }
-    const int bytes =
-        WideCharToMultiByte(Utf8CodePage, WideErrorOnInvalidChars, WideModulePath, static_cast<int>(length),
-                            Utf8ModulePath, static_cast<int>(sizeof Utf8ModulePath - 1), nullptr, nullptr);
+    const int bytes = WideCharToMultiByte(Windows::Utf8CodePage, Windows::WideErrorOnInvalidChars,
+                                          WideModulePath, static_cast<int>(length), Utf8ModulePath,
+                                          static_cast<int>(sizeof Utf8ModulePath - 1), nullptr, nullptr);
     if (bytes <= 0) {
         return {};
     }
@@ -149,19 +104,19 @@ std::FILE* OpenFile(const char* path, FileAccess access) {
 }
 
 ModuleRange HostModuleRange() {
-    ModuleInformation info{};
+    Windows::ModuleInformation info{};
     // Not tested: on failure the record stays zero and the range is empty.
     K32GetModuleInformation(GetCurrentProcess(), GetModuleHandleA(nullptr), &info, sizeof info);
     return ModuleRange{static_cast<const std::uint8_t*>(info.baseOfDll), info.sizeOfImage};
 }
 
 bool QueryMemory(const void* address, MemoryRegion& region) {
-    MemoryBasicInformation info{};
+    Windows::MemoryBasicInformation info{};
     if (VirtualQuery(address, &info, sizeof info) == 0) {
         return false;
     }
-    const bool committed = info.state == MemCommit;
-    const bool readable = committed && (info.protect & (PageNoAccess | PageGuard)) == 0 &&
+    const bool committed = info.state == Windows::MemCommit;
+    const bool readable = committed && (info.protect & (Windows::PageNoAccess | Windows::PageGuard)) == 0 &&
                           (info.protect & ReadableProtections) != 0;
     region.base = reinterpret_cast<std::uintptr_t>(info.baseAddress);
     region.size = info.regionSize;
@@ -171,11 +126,12 @@ bool QueryMemory(const void* address, MemoryRegion& region) {
 }
 
 bool IsExecutable(const void* address) {
-    MemoryBasicInformation info{};
+    Windows::MemoryBasicInformation info{};
     if (VirtualQuery(address, &info, sizeof info) == 0) {
         return false;
     }
-    return info.state == MemCommit && (info.protect & (PageNoAccess | PageGuard)) == 0 &&
+    return info.state == Windows::MemCommit &&
+           (info.protect & (Windows::PageNoAccess | Windows::PageGuard)) == 0 &&
            (info.protect & ExecutableProtections) != 0;
 }
 

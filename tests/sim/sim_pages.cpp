@@ -2,39 +2,31 @@
 
 #ifdef _WIN32
 
-extern "C" {
-__declspec(dllimport) void* __stdcall VirtualAlloc(void* address, std::size_t size, std::uint32_t type,
-                                                   std::uint32_t protect);
-__declspec(dllimport) int __stdcall VirtualFree(void* address, std::size_t size, std::uint32_t type);
-__declspec(dllimport) int __stdcall VirtualProtect(void* address, std::size_t size, std::uint32_t protect,
-                                                   std::uint32_t* oldProtect);
-}
+#include "windows_api.h"
 
 namespace {
-
-constexpr std::uint32_t MemCommitReserve = 0x3000;
-constexpr std::uint32_t MemRelease = 0x8000;
 
 std::uint32_t ProtectionOf(SimPageAccess access) {
     switch (access) {
     case SimPageAccess::Read:
-        return 0x02; // PAGE_READONLY
+        return WinPageReadOnly;
     case SimPageAccess::ReadWrite:
-        return 0x04; // PAGE_READWRITE
+        return WinPageReadWrite;
     case SimPageAccess::None:
         break;
     }
-    return 0x01; // PAGE_NOACCESS
+    return WinPageNoAccess;
 }
 
 } // namespace
 
 std::uint8_t* SimAllocatePages(std::size_t count) {
-    return static_cast<std::uint8_t*>(VirtualAlloc(nullptr, count * SimPageSize, MemCommitReserve, 0x04));
+    return static_cast<std::uint8_t*>(
+        VirtualAlloc(nullptr, count * SimPageSize, WinMemCommit | WinMemReserve, WinPageReadWrite));
 }
 
 void SimFreePages(std::uint8_t* pages, std::size_t /*count*/) {
-    VirtualFree(pages, 0, MemRelease);
+    VirtualFree(pages, 0, WinMemRelease);
 }
 
 bool SimProtectPages(std::uint8_t* page, std::size_t count, SimPageAccess access) {

@@ -11,59 +11,12 @@
 #include <thread>
 
 #include "platform/platform.h"
+#include "windows_api.h"
 
 namespace {
 
-struct ExceptionRecord { // EXCEPTION_RECORD
-    std::uint32_t code;
-    std::uint32_t flags;
-    ExceptionRecord* next;
-    void* address;
-    std::uint32_t parameterCount;
-    std::uintptr_t information[15];
-};
-struct ExceptionPointers { // EXCEPTION_POINTERS
-    ExceptionRecord* record;
-    void* context;
-};
-struct MemoryInformation { // MEMORY_BASIC_INFORMATION, 64-bit layout
-    void* baseAddress;
-    void* allocationBase;
-    std::uint32_t allocationProtect;
-    std::uint16_t partitionId;
-    std::size_t regionSize;
-    std::uint32_t state;
-    std::uint32_t protect;
-    std::uint32_t type;
-};
-using VectoredHandler = long(__stdcall*)(ExceptionPointers* pointers);
-
-} // namespace
-
-extern "C" {
-__declspec(dllimport) void* __stdcall AddVectoredExceptionHandler(std::uint32_t first,
-                                                                  VectoredHandler handler);
-__declspec(dllimport) std::uint32_t __stdcall RemoveVectoredExceptionHandler(void* handle);
-__declspec(dllimport) int __stdcall VirtualProtect(void* address, std::size_t size, std::uint32_t protect,
-                                                   std::uint32_t* oldProtect);
-__declspec(dllimport) std::size_t
-    __stdcall VirtualQuery(const void* address, MemoryInformation* info, std::size_t length);
-__declspec(dllimport) void __stdcall RaiseException(std::uint32_t code, std::uint32_t flags,
-                                                    std::uint32_t count, const std::uintptr_t* arguments);
-__declspec(dllimport) void* __stdcall VirtualAlloc(void* address, std::size_t size, std::uint32_t type,
-                                                   std::uint32_t protect);
-__declspec(dllimport) int __stdcall VirtualFree(void* address, std::size_t size, std::uint32_t type);
-__declspec(dllimport) void* __stdcall GetModuleHandleA(const char* moduleName);
-__declspec(dllimport) std::uint32_t
-    __stdcall GetModuleFileNameW(void* module, wchar_t* fileName, std::uint32_t size);
-}
-
-namespace {
-
-constexpr std::uint32_t MemCommit = 0x1000;
-constexpr std::uint32_t MemReserve = 0x2000;
-constexpr std::uint32_t MemRelease = 0x8000;
 constexpr std::size_t Page = 4096;
+constexpr std::uint32_t Committed = WinMemCommit | WinMemReserve;
 
 TEST(PlatformWindows, MemoryQueriesTellReadableWritableAndExecutablePagesApart) {
     struct Case {
@@ -74,15 +27,15 @@ TEST(PlatformWindows, MemoryQueriesTellReadableWritableAndExecutablePagesApart) 
         bool writable;
         bool executable;
     } const cases[] = {
-        {"read-write", MemCommit | MemReserve, 0x04, true, true, false},
-        {"read-only", MemCommit | MemReserve, 0x02, true, false, false},
-        {"no access", MemCommit | MemReserve, 0x01, false, false, false},
-        {"guard page", MemCommit | MemReserve, 0x04 | 0x100, false, false, false},
-        {"execute only", MemCommit | MemReserve, 0x10, false, false, true},
-        {"execute-read", MemCommit | MemReserve, 0x20, true, false, true},
-        {"execute-read-write", MemCommit | MemReserve, 0x40, true, true, true},
-        {"execute-read guard page", MemCommit | MemReserve, 0x20 | 0x100, false, false, false},
-        {"reserved, not committed", MemReserve, 0x01, false, false, false},
+        {"read-write", Committed, WinPageReadWrite, true, true, false},
+        {"read-only", Committed, WinPageReadOnly, true, false, false},
+        {"no access", Committed, WinPageNoAccess, false, false, false},
+        {"guard page", Committed, WinPageReadWrite | WinPageGuard, false, false, false},
+        {"execute only", Committed, WinPageExecute, false, false, true},
+        {"execute-read", Committed, WinPageExecuteRead, true, false, true},
+        {"execute-read-write", Committed, WinPageExecuteReadWrite, true, true, true},
+        {"execute-read guard page", Committed, WinPageExecuteRead | WinPageGuard, false, false, false},
+        {"reserved, not committed", WinMemReserve, WinPageNoAccess, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -97,13 +50,22 @@ TEST(PlatformWindows, MemoryQueriesTellReadableWritableAndExecutablePagesApart) 
         const auto at = reinterpret_cast<std::uintptr_t>(inside);
         EXPECT_LE(region.base, at);
         EXPECT_GT(region.base + region.size, at) << "the region holds the address asked about";
-        VirtualFree(pages, 0, MemRelease);
+        WinMemoryInformation own{};
+        ASSERT_NE(VirtualQuery(inside, &own, sizeof own), 0u);
+        EXPECT_EQ(region.base, reinterpret_cast<std::uintptr_t>(own.baseAddress));
+        EXPECT_EQ(region.size, own.regionSize)
+            << "the region the system reports, read through the test's own layout";
+        VirtualFree(pages, 0, WinMemRelease);
     }
 }
 
 TEST(PlatformWindows, HostModuleRangeIsTheMainExecutablesImage) {
     const Platform::ModuleRange range = Platform::HostModuleRange();
     EXPECT_EQ(range.base, GetModuleHandleA(nullptr));
+    WinModuleInformation own{};
+    ASSERT_NE(K32GetModuleInformation(GetCurrentProcess(), GetModuleHandleA(nullptr), &own, sizeof own), 0);
+    EXPECT_EQ(range.size, own.sizeOfImage)
+        << "the image size the system reports, read through the test's own layout";
     const auto code = reinterpret_cast<std::uintptr_t>(&Platform::HostModuleRange);
     const auto base = reinterpret_cast<std::uintptr_t>(range.base);
     EXPECT_TRUE(code >= base && code < base + range.size) << "this program's code lies inside the range";
@@ -175,22 +137,14 @@ TEST(PlatformWindows, TickCountCountsMillisecondsSinceStart) {
 
 // ---- The fault guard ----------------------------------------------------------------------
 
-constexpr std::uint32_t PageNoAccess = 0x01;
-constexpr std::uint32_t PageReadOnly = 0x02;
-constexpr std::uint32_t PageReadWrite = 0x04;
-constexpr std::uint32_t PageGuard = 0x100;
-constexpr std::uint32_t AccessViolation = 0xC0000005;
 constexpr std::uint32_t HostsOwnException = 0xE0484331;
-constexpr long ContinueExecution = -1;
-constexpr long ContinueSearch = 0;
 
 // Pages of the test, freed at the end of its scope.
 struct TestPages {
     std::uint8_t* base;
     explicit TestPages(std::uint32_t protect, std::size_t count = 1)
-        : base(static_cast<std::uint8_t*>(
-              VirtualAlloc(nullptr, count * Page, MemCommit | MemReserve, protect))) {}
-    ~TestPages() { VirtualFree(base, 0, MemRelease); }
+        : base(static_cast<std::uint8_t*>(VirtualAlloc(nullptr, count * Page, Committed, protect))) {}
+    ~TestPages() { VirtualFree(base, 0, WinMemRelease); }
     TestPages(const TestPages&) = delete;
     TestPages& operator=(const TestPages&) = delete;
 };
@@ -214,13 +168,13 @@ void CallRoutine(void* context) {
 // Faults at once: the guard resumes behind the call, and the answer tells where.
 TEST(FaultGuard, AGuardedAccessThatFaultsFailsAndTellsWhere) {
     Platform::InstallFaultGuard();
-    TestPages noAccess(PageNoAccess);
-    TestPages readOnly(PageReadOnly);
-    TestPages guarded(PageReadWrite | PageGuard);
-    TestPages code(PageReadWrite);
+    TestPages noAccess(WinPageNoAccess);
+    TestPages readOnly(WinPageReadOnly);
+    TestPages guarded(WinPageReadWrite | WinPageGuard);
+    TestPages code(WinPageReadWrite);
     code.base[0] = 0xC3; // ret
     std::uint32_t old = 0;
-    ASSERT_NE(VirtualProtect(code.base, Page, PageNoAccess, &old), 0);
+    ASSERT_NE(VirtualProtect(code.base, Page, WinPageNoAccess, &old), 0);
     struct Case {
         const char* name;
         void (*routine)(void*);
@@ -238,9 +192,9 @@ TEST(FaultGuard, AGuardedAccessThatFaultsFailsAndTellsWhere) {
         EXPECT_FALSE(Platform::RunGuarded(c.routine, &at, fault));
         EXPECT_EQ(fault, reinterpret_cast<std::uintptr_t>(c.at));
     }
-    MemoryInformation info{};
+    WinMemoryInformation info{};
     VirtualQuery(guarded.base, &info, sizeof info);
-    EXPECT_EQ(info.protect, PageReadWrite | PageGuard) << "the host's guard page is armed again";
+    EXPECT_EQ(info.protect, WinPageReadWrite | WinPageGuard) << "the host's guard page is armed again";
     std::uint8_t* at = readOnly.base;
     std::uintptr_t fault = 1;
     EXPECT_TRUE(Platform::RunGuarded(ReadByte, &at, fault)) << "a good read completes";
@@ -264,7 +218,7 @@ void ClobberAndFault(void* context) {
 
 TEST(FaultGuard, TheCallersRegistersSurviveAFault) {
     Platform::InstallFaultGuard();
-    TestPages noAccess(PageNoAccess);
+    TestPages noAccess(WinPageNoAccess);
     volatile std::uint64_t seed = 0x9E3779B97F4A7C15;
     volatile double realSeed = 1.5;
     std::uint64_t kept[7];
@@ -302,29 +256,29 @@ struct HostHandlerState {
 };
 HostHandlerState Host;
 
-long __stdcall HostHandler(ExceptionPointers* pointers) {
-    const ExceptionRecord& record = *pointers->record;
+long __stdcall HostHandler(WinExceptionPointers* pointers) {
+    const WinExceptionRecord& record = *pointers->record;
     if (record.code == HostsOwnException) {
         ++Host.ownExceptions;
-        return ContinueExecution;
+        return WinExceptionContinueExecution;
     }
-    if (record.code == AccessViolation && record.parameterCount >= 2 &&
+    if (record.code == WinExceptionAccessViolation && record.parameterCount >= 2 &&
         record.information[1] - reinterpret_cast<std::uintptr_t>(Host.watchedPage) < Page) {
         ++Host.accessViolations;
         std::uint32_t old = 0;
-        VirtualProtect(Host.watchedPage, Page, PageReadWrite, &old);
-        return ContinueExecution;
+        VirtualProtect(Host.watchedPage, Page, WinPageReadWrite, &old);
+        return WinExceptionContinueExecution;
     }
-    return ContinueSearch;
+    return WinExceptionContinueSearch;
 }
 
 void WatchedPageNoAccess() {
     std::uint32_t old = 0;
-    VirtualProtect(Host.watchedPage, Page, PageNoAccess, &old);
+    VirtualProtect(Host.watchedPage, Page, WinPageNoAccess, &old);
 }
 
 TEST(FaultGuard, TheHostsOwnHandlersStillSeeEverythingThatIsNotAGuardedFault) {
-    TestPages watched(PageReadWrite);
+    TestPages watched(WinPageReadWrite);
     Host = HostHandlerState{watched.base};
     void* const handler = AddVectoredExceptionHandler(0, HostHandler);
     Platform::InstallFaultGuard();

@@ -1,21 +1,34 @@
-// The few Windows functions the host executable uses, declared by hand with their documented
-// x64 signatures, as the plugin's own platform code does.
+// The Windows functions, structures and constants that the test programs call, declared by the
+// tests' own hand after the documented x64 signatures and layouts: no system header, and none of
+// the plugin's declarations (src/platform/windows_system.h). Written apart from the plugin's on
+// purpose: when the plugin gets a layout or a signature wrong, a test that reads the system
+// through these sees the difference instead of sharing the mistake.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+// Page protections (PAGE_*), allocation types and states (MEM_*).
 inline constexpr std::uint32_t WinPageNoAccess = 0x01;
+inline constexpr std::uint32_t WinPageReadOnly = 0x02;
 inline constexpr std::uint32_t WinPageReadWrite = 0x04;
+inline constexpr std::uint32_t WinPageExecute = 0x10;
+inline constexpr std::uint32_t WinPageExecuteRead = 0x20;
+inline constexpr std::uint32_t WinPageExecuteReadWrite = 0x40;
+inline constexpr std::uint32_t WinPageGuard = 0x100;
 inline constexpr std::uint32_t WinMemCommit = 0x1000;
-inline constexpr std::uint32_t WinMemDecommit = 0x4000;
-inline constexpr long WinExceptionContinueSearch = 0;
-inline constexpr long WinExceptionContinueExecution = -1;
 inline constexpr std::uint32_t WinMemReserve = 0x2000;
+inline constexpr std::uint32_t WinMemDecommit = 0x4000;
+inline constexpr std::uint32_t WinMemRelease = 0x8000;
+
+// Exception codes, and what an exception handler or filter answers.
 inline constexpr std::uint32_t WinExceptionAccessViolation = 0xC0000005;
 inline constexpr long WinExceptionExecuteHandler = 1;
+inline constexpr long WinExceptionContinueSearch = 0;
+inline constexpr long WinExceptionContinueExecution = -1;
 
-// EXCEPTION_RECORD and EXCEPTION_POINTERS, as far as the crash report reads them.
+// EXCEPTION_RECORD: ExceptionCode at 0, ExceptionFlags 4, ExceptionRecord 8, ExceptionAddress 16,
+// NumberParameters 24, ExceptionInformation (15 words) 32; 152 bytes.
 struct WinExceptionRecord {
     std::uint32_t code;
     std::uint32_t flags;
@@ -24,12 +37,17 @@ struct WinExceptionRecord {
     std::uint32_t parameterCount;
     std::uintptr_t information[15];
 };
+static_assert(offsetof(WinExceptionRecord, parameterCount) == 24 &&
+              offsetof(WinExceptionRecord, information) == 32 && sizeof(WinExceptionRecord) == 152);
+
+// EXCEPTION_POINTERS: the record, and the CONTEXT of the faulting thread.
 struct WinExceptionPointers {
     WinExceptionRecord* record;
     void* context;
 };
 
-// MEMORY_BASIC_INFORMATION, 64-bit layout.
+// MEMORY_BASIC_INFORMATION, 64-bit: BaseAddress at 0, AllocationBase 8, AllocationProtect 16,
+// PartitionId 20, RegionSize 24, State 32, Protect 36, Type 40; 48 bytes.
 struct WinMemoryInformation {
     void* baseAddress;
     void* allocationBase;
@@ -40,19 +58,24 @@ struct WinMemoryInformation {
     std::uint32_t protect;
     std::uint32_t type;
 };
+static_assert(offsetof(WinMemoryInformation, regionSize) == 24 &&
+              offsetof(WinMemoryInformation, state) == 32 && offsetof(WinMemoryInformation, protect) == 36 &&
+              sizeof(WinMemoryInformation) == 48);
 
-// MODULEINFO.
+// MODULEINFO: lpBaseOfDll at 0, SizeOfImage 8, EntryPoint 16; 24 bytes.
 struct WinModuleInformation {
     void* baseOfDll;
     std::uint32_t sizeOfImage;
     void* entryPoint;
 };
+static_assert(offsetof(WinModuleInformation, sizeOfImage) == 8 && sizeof(WinModuleInformation) == 24);
 
 using WinFiberRoutine = void(__stdcall*)(void* parameter);
 using WinExceptionFilter = long(__stdcall*)(WinExceptionPointers* pointers);
 using WinProcedure = std::intptr_t(__stdcall*)();
 
 extern "C" {
+// Modules
 __declspec(dllimport) void* __stdcall LoadLibraryA(const char* fileName);
 __declspec(dllimport) void* __stdcall LoadLibraryW(const wchar_t* fileName);
 __declspec(dllimport) int __stdcall FreeLibrary(void* module);
@@ -62,6 +85,10 @@ __declspec(dllimport) std::uint32_t
     __stdcall GetModuleFileNameA(void* module, char* fileName, std::uint32_t size);
 __declspec(dllimport) std::uint32_t
     __stdcall GetModuleFileNameW(void* module, wchar_t* fileName, std::uint32_t size);
+__declspec(dllimport) void* __stdcall GetCurrentProcess();
+__declspec(dllimport) int __stdcall K32GetModuleInformation(void* process, void* module,
+                                                            WinModuleInformation* info, std::uint32_t size);
+// Files, folders and text
 __declspec(dllimport) std::uint32_t __stdcall GetCurrentDirectoryA(std::uint32_t size, char* buffer);
 __declspec(dllimport) std::uint32_t __stdcall GetCurrentDirectoryW(std::uint32_t size, wchar_t* buffer);
 __declspec(dllimport) int __stdcall SetCurrentDirectoryW(const wchar_t* path);
@@ -78,28 +105,31 @@ __declspec(dllimport) int __stdcall WideCharToMultiByte(std::uint32_t codePage, 
                                                         int length, const char* defaultChar,
                                                         int* usedDefaultChar);
 __declspec(dllimport) std::uint32_t __stdcall GetLastError();
+// Fibers
 __declspec(dllimport) void* __stdcall ConvertThreadToFiber(void* parameter);
 __declspec(dllimport) void* __stdcall CreateFiber(std::size_t stackSize, WinFiberRoutine routine,
                                                   void* parameter);
 __declspec(dllimport) void __stdcall SwitchToFiber(void* fiber);
 __declspec(dllimport) void __stdcall DeleteFiber(void* fiber);
-__declspec(dllimport) int __stdcall VirtualProtect(void* address, std::size_t size, std::uint32_t protect,
-                                                   std::uint32_t* oldProtect);
+// Memory
 __declspec(dllimport) void* __stdcall VirtualAlloc(void* address, std::size_t size, std::uint32_t type,
                                                    std::uint32_t protect);
 __declspec(dllimport) int __stdcall VirtualFree(void* address, std::size_t size, std::uint32_t type);
+__declspec(dllimport) int __stdcall VirtualProtect(void* address, std::size_t size, std::uint32_t protect,
+                                                   std::uint32_t* oldProtect);
+__declspec(dllimport) std::size_t
+    __stdcall VirtualQuery(const void* address, WinMemoryInformation* info, std::size_t length);
+// Exceptions
 __declspec(dllimport) void* __stdcall AddVectoredExceptionHandler(std::uint32_t first,
                                                                   WinExceptionFilter handler);
 __declspec(dllimport) std::uint32_t __stdcall RemoveVectoredExceptionHandler(void* handle);
-__declspec(dllimport) std::size_t
-    __stdcall VirtualQuery(const void* address, WinMemoryInformation* info, std::size_t length);
-__declspec(dllimport) void* __stdcall GetCurrentProcess();
-__declspec(dllimport) int __stdcall K32GetModuleInformation(void* process, void* module,
-                                                            WinModuleInformation* info, std::uint32_t size);
+__declspec(dllimport) WinExceptionFilter __stdcall SetUnhandledExceptionFilter(WinExceptionFilter filter);
+__declspec(dllimport) void __stdcall RaiseException(std::uint32_t code, std::uint32_t flags,
+                                                    std::uint32_t count, const std::uintptr_t* arguments);
+// Time and the process
 __declspec(dllimport) void __stdcall Sleep(std::uint32_t milliseconds);
 __declspec(dllimport) int __stdcall QueryPerformanceCounter(std::int64_t* count);
 __declspec(dllimport) int __stdcall QueryPerformanceFrequency(std::int64_t* frequency);
 __declspec(dllimport) std::uint64_t __stdcall GetTickCount64();
-__declspec(dllimport) WinExceptionFilter __stdcall SetUnhandledExceptionFilter(WinExceptionFilter filter);
 __declspec(dllimport) void __stdcall ExitProcess(std::uint32_t exitCode);
 }
