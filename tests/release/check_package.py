@@ -13,6 +13,8 @@ import time
 import zipfile
 from pathlib import Path
 
+from release_checks import RunChecks
+
 # What a player unpacks into the game folder, in the zip's order (by name).
 ENTRIES = ["HeliCrew-LICENSE.txt", "HeliCrew-README.txt", "HeliCrew-controls.md", "HeliCrew.asi", "HeliCrew.ini"]
 
@@ -136,14 +138,7 @@ def main():
     if len(sys.argv) != 6:
         sys.exit(__doc__)
     release = Release(*sys.argv[1:])
-    failed = 0
-    for title, check in CHECKS:
-        problems = check(release)
-        print(f"{'ok  ' if not problems else 'FAIL'}: {title}")
-        for problem in problems:
-            print(f"      {problem}")
-        failed += bool(problems)
-    return 1 if failed else 0
+    return RunChecks(CHECKS, lambda check: check(release))
 
 
 if __name__ == "__main__":

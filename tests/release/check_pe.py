@@ -11,6 +11,8 @@ import sys
 
 import pefile
 
+from release_checks import RunChecks
+
 SCRIPT_HOOK = "scripthookv.dll"
 # The script hook's six functions, under the decorated names it exports them by.
 SCRIPT_HOOK_FUNCTIONS = {
@@ -169,20 +171,15 @@ def main():
     except (OSError, pefile.PEFormatError) as error:
         print(f"FAIL: {path} cannot be read as a PE image: {error}")
         return 1
-    failed = 0
-    for title, check in CHECKS:
+
+    def Run(check):
         try:
             problems = check(pe, version)
         except (AttributeError, IndexError, pefile.PEFormatError) as error:
             problems = [f"its structures cannot be read: {error!r}"]
-        print(f"{'ok  ' if not problems else 'FAIL'}: {title}")
-        for problem in problems:
-            print(f"      {path}: {problem}")
-        failed += bool(problems)
-        if problems and check is CheckFormat:
-            print("      the other checks read a PE32+ DLL: not run")
-            break
-    return 1 if failed else 0
+        return [f"{path}: {problem}" for problem in problems]
+
+    return RunChecks(CHECKS, Run, fatal={CheckFormat: "the other checks read a PE32+ DLL: not run"})
 
 
 if __name__ == "__main__":

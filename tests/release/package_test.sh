@@ -7,4 +7,4 @@ work=$1 version=$2 source=$3 dll=$4
 # An odd second: zip times count in steps of two.
 epoch=1700000001
 SOURCE_DATE_EPOCH=$epoch sh "$source/release/pack.sh" "$work" "$version" "$source" "$dll"
-exec /usr/bin/python3 "$source/tests/release/check_package.py" "$work" "$version" "$source" "$dll" "$epoch"
+exec /usr/bin/python3 -B "$source/tests/release/check_package.py" "$work" "$version" "$source" "$dll" "$epoch"
