@@ -26,10 +26,12 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "probes/byte_pattern.h"
+#include "probes/code_patterns.h"
 #include "probes/pattern_scanner.h"
 #include "probes/probe_cache.h"
+#include "processor_identity.h"
 #include "sim_platform.h"
+#include "test_seams.h"
 
 namespace {
 
@@ -50,9 +52,9 @@ struct NamedPattern {
 
 const NamedPattern Patterns[] = {
     {"resolver", &ResolverPattern},
-    {"rappel flag", &RappelFlagPattern},
-    {"weapon block", &WeaponBlockPattern},
-    {"weapon-info table", &WeaponInfoTablePattern},
+    {"rappel flag", &RappelFlagPattern.pattern},
+    {"weapon block", &WeaponBlockPattern.pattern},
+    {"weapon-info table", &WeaponInfoTablePattern.pattern},
 };
 
 std::size_t LengthOf(const BytePattern& pattern) {
@@ -285,18 +287,11 @@ std::string ProcessorName() {
     return text.empty() ? "unknown processor" : text;
 }
 
-std::string ProcessorIdentity() {
-    unsigned int a = 0, b = 0, c = 0, d = 0;
-    char vendor[13] = {};
-    __get_cpuid(0, &a, &b, &c, &d);
-    std::memcpy(vendor, &b, 4);
-    std::memcpy(vendor + 4, &d, 4);
-    std::memcpy(vendor + 8, &c, 4);
-    __get_cpuid(1, &a, &b, &c, &d);
-    const unsigned int family = ((a >> 8) & 0xF) + (((a >> 8) & 0xF) == 0xF ? (a >> 20) & 0xFF : 0);
-    const unsigned int model = ((a >> 4) & 0xF) | (((a >> 16) & 0xF) << 4);
+std::string ProcessorIdentityText() {
+    const ProcessorIdentity identity = IdentifyProcessor();
     char text[64];
-    std::snprintf(text, sizeof text, "%s, family 0x%X, model 0x%X", vendor, family, model);
+    std::snprintf(text, sizeof text, "%s, family 0x%X, model 0x%X", identity.vendor, identity.family,
+                  identity.model);
     return text;
 }
 
@@ -388,7 +383,7 @@ void MeasureFirstUse(DataSet& set, int repetitions) {
     std::vector<double> memchrBesideSeparate;
     for (int repetition = 0; repetition < repetitions; ++repetition) {
         const double before = memchrPass();
-        ProbeCache = {};
+        ResetProbeState();
         onePass.push_back(Time([] { Sink = reinterpret_cast<std::uintptr_t>(GetResolver()); }));
         memchrBeside.push_back((before + memchrPass()) / 2);
         if (ProbeCache.rappelFlagOffset == 0 || ProbeCache.weaponBlockOffset == 0 ||
@@ -418,7 +413,7 @@ void MeasureFirstUse(DataSet& set, int repetitions) {
 int main(int argc, char** argv) {
     const int repetitions = std::max(LeastRepetitions, argc > 1 ? std::atoi(argv[1]) : 0);
     const int core = PinToOneCore();
-    std::printf("processor: %s (%s)\n", ProcessorName().c_str(), ProcessorIdentity().c_str());
+    std::printf("processor: %s (%s)\n", ProcessorName().c_str(), ProcessorIdentityText().c_str());
     std::printf("pinned to core %d; %d repetitions, methods interleaved\n", core, repetitions);
     // The guard as the plugin runs it: installed, and entered once per chunk of every search.
     Platform::InstallFaultGuard();

@@ -10,10 +10,6 @@
 // null, a pointer anywhere into the arena (any byte, page edges included), a small number,
 // or a large value. The words repeat over the whole arena, so that a short input still
 // gives every page a graph to follow.
-#ifndef _WIN32
-#include <sys/mman.h>
-#endif
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -24,49 +20,41 @@
 #include "host_image.h"
 #include "platform/platform.h"
 #include "probes/probe_cache.h"
-#include "probes/rappel_permission.h"
-#include "probes/vehicle_weapon_list.h"
+#include "probes/reader_steps.h"
 #include "probes/weapon_info_registry.h"
+#include "sim_pages.h"
 #include "sim_platform.h"
-
-#ifdef _WIN32
-#include "windows_api.h"
-#endif
+#include "test_seams.h"
 
 namespace {
 
-constexpr std::size_t PageSize = 4096;
+constexpr std::size_t PageSize = SimPageSize;
 constexpr std::size_t PageCount = 8;
 constexpr std::size_t ArenaSize = PageSize * PageCount;
 constexpr std::size_t PoolSize = 4;
 
 enum class Access { Undeclared, Unreadable, ReadOnly, ReadWrite, Revoked, WriteRevoked };
 
-// Pages of the system's own, and their protection through its own calls; null when the
-// system gives none.
-std::uint8_t* MapArena() {
-#ifdef _WIN32
-    return static_cast<std::uint8_t*>(VirtualAlloc(nullptr, ArenaSize, 0x3000, 0x04)); // commit, read-write
-#else
-    void* pages = mmap(nullptr, ArenaSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    return pages == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(pages);
-#endif
+// The pages' real protection: what the memory map says of them (DeclaredReadable and
+// DeclaredWritable) aside.
+SimPageAccess ProtectionOf(Access access) {
+    switch (access) {
+    case Access::ReadOnly:
+    case Access::WriteRevoked:
+        return SimPageAccess::Read;
+    case Access::ReadWrite:
+        return SimPageAccess::ReadWrite;
+    case Access::Undeclared:
+    case Access::Unreadable:
+    case Access::Revoked:
+        break;
+    }
+    return SimPageAccess::None;
 }
 
-void Protect(std::uint8_t* base, std::size_t size, Access access) {
-#ifdef _WIN32
-    // no access twice, read-only, read-write, no access, read-only
-    const std::uint32_t protections[] = {0x01, 0x01, 0x02, 0x04, 0x01, 0x02};
-    std::uint32_t old = 0;
-    VirtualProtect(base, size, protections[static_cast<int>(access)], &old);
-#else
-    const int protections[] = {PROT_NONE, PROT_NONE, PROT_READ, PROT_READ | PROT_WRITE, PROT_NONE, PROT_READ};
-    mprotect(base, size, protections[static_cast<int>(access)]);
-#endif
-}
-
+// Pages of the system's own, null when the system gives none.
 std::uint8_t* Arena() {
-    static std::uint8_t* const arena = MapArena();
+    static std::uint8_t* const arena = SimAllocatePages(PageCount);
     return arena;
 }
 
@@ -147,8 +135,9 @@ std::vector<std::uint8_t> Snapshot(const Access (&access)[PageCount]) {
     return bytes;
 }
 
-// The only write allowed is bit 7 of one 32-bit word: one byte differs, by that bit.
-void CheckOnlyThePermissionBitChanged(const std::vector<std::uint8_t>& before,
+// The only write allowed is bit 7 of one 32-bit word: one byte differs, by that bit. Answers
+// whether it did.
+bool CheckOnlyThePermissionBitChanged(const std::vector<std::uint8_t>& before,
                                       const std::vector<std::uint8_t>& after) {
     std::size_t changed = 0;
     for (std::size_t page = 0; page < PageCount; ++page) {
@@ -164,6 +153,7 @@ void CheckOnlyThePermissionBitChanged(const std::vector<std::uint8_t>& before,
         }
     }
     Check(changed <= 1);
+    return changed == 1;
 }
 
 void CheckList(const VehicleWeaponList& list) {
@@ -182,7 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < Header || Arena() == nullptr) {
         return 0;
     }
-    Protect(Arena(), ArenaSize, Access::ReadWrite);
+    SimProtectPages(Arena(), PageCount, SimPageAccess::ReadWrite);
     std::memset(Arena(), 0, ArenaSize);
     const std::size_t wordCount = (size - Header) / 3;
     for (std::size_t word = 0; wordCount > 0 && word < ArenaSize / 8; ++word) {
@@ -198,7 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         access[page] = AccessOf(data[page]);
         PageAccess[page] = access[page];
         std::uint8_t* base = Arena() + page * PageSize;
-        Protect(base, PageSize, access[page]);
+        SimProtectPages(base, 1, ProtectionOf(access[page]));
         if (access[page] != Access::Undeclared) {
             SimPlatform::AddRegion(base, PageSize, DeclaredReadable(access[page]),
                                    DeclaredWritable(access[page]));
@@ -216,9 +206,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int32_t flagOffset = offsetOf(fields);
     const std::int32_t blockOffset = offsetOf(fields + 2);
     const std::uint32_t tableCode = Code3(fields + 4);
-    ProbeCache = {HostImageResolver, true, flagOffset != 0 ? flagOffset : 1,
-                  blockOffset != 0 ? blockOffset : 1,
-                  tableCode == 0 ? nullptr : reinterpret_cast<const std::uint8_t*>(ArenaAddress(tableCode))};
+    ResetProbeState();
+    ProbeCache.resolver = HostImageResolver;
+    ProbeCache.resolverSearched = true;
+    ProbeCache.rappelFlagOffset = flagOffset != 0 ? flagOffset : 1;
+    ProbeCache.weaponBlockOffset = blockOffset != 0 ? blockOffset : 1;
+    ProbeCache.weaponInfoTableAddress =
+        tableCode == 0 ? nullptr : reinterpret_cast<const std::uint8_t*>(ArenaAddress(tableCode));
 
     static void* objects[PoolSize];
     for (std::size_t i = 0; i < PoolSize; ++i) {
@@ -229,12 +223,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     HostImageEntityPool = &pool;
     const std::int32_t handle = static_cast<std::int8_t>(fields[7 + 3 * PoolSize]) % 6;
 
+    // Each reader's answer agrees with what it did: a stop before the end changed nothing.
     const std::vector<std::uint8_t> before = Snapshot(access);
-    ForceRappelPermission(handle);
-    CheckOnlyThePermissionBitChanged(before, Snapshot(access));
+    const RappelPermissionStep permission = Stepwise::ForceRappelPermission(handle);
+    const bool changed = CheckOnlyThePermissionBitChanged(before, Snapshot(access));
+    Check(permission == RappelPermissionStep::Written || !changed);
 
-    ClearWeaponInfoRegistry();
-    FillWeaponInfoRegistry();
-    CheckList(BuildVehicleWeaponList(handle));
+    Check((Stepwise::FillWeaponInfoRegistry() == WeaponInfoRegistryStep::Filled) ==
+          !IsWeaponInfoRegistryEmpty());
+    VehicleWeaponList list;
+    const VehicleWeaponListStep listing = Stepwise::BuildVehicleWeaponList(handle, list);
+    Check(listing == VehicleWeaponListStep::Listed || list.empty());
+    CheckList(list);
     return 0;
 }

@@ -15,7 +15,7 @@
 
 #include "fuzz_target.h"
 #include "platform/platform.h"
-#include "probes/byte_pattern.h"
+#include "probes/code_patterns.h"
 #include "probes/pattern_scanner.h"
 #include "reference_find.h"
 #include "sim_pages.h"
@@ -88,8 +88,8 @@ void CheckRevokedPages(const std::vector<std::uint8_t>& memory, const std::uint8
     SimPlatform::Reset();
     SimPlatform::SetHostImage(tiles, static_cast<std::uint32_t>(TiledPages * SimPageSize));
     SimPlatform::AddRegion(tiles, TiledPages * SimPageSize, true, false);
-    const BytePattern* patterns[] = {&pattern, &ResolverPattern, &RappelFlagPattern, &WeaponBlockPattern,
-                                     &WeaponInfoTablePattern};
+    const BytePattern* patterns[] = {&pattern, &ResolverPattern, &RappelFlagPattern.pattern,
+                                     &WeaponBlockPattern.pattern, &WeaponInfoTablePattern.pattern};
     constexpr std::size_t Count = sizeof patterns / sizeof patterns[0];
     const std::uint8_t* expected[Count] = {};
     for (std::size_t i = 0; i < Count; ++i) {

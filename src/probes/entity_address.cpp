@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "probes/byte_pattern.h"
+#include "probes/code_patterns.h"
 
 namespace {
 
@@ -17,9 +17,13 @@ bool IsCallable(const void* resolver) {
 
 } // namespace
 
-const void* ResolveEntityAddress(const void* resolver, std::int32_t handle) {
-    if (resolver == nullptr || !IsCallable(resolver)) {
-        return nullptr;
+EntityLookup ResolveEntityAddress(const void* resolver, std::int32_t handle) {
+    if (resolver == nullptr) {
+        return {nullptr, EntityStep::ResolverMissing};
     }
-    return Platform::CallEntityAddressResolver(resolver, handle);
+    if (!IsCallable(resolver)) {
+        return {nullptr, EntityStep::ResolverNotCode};
+    }
+    const void* entity = Platform::CallEntityAddressResolver(resolver, handle);
+    return {entity, entity != nullptr ? EntityStep::Found : EntityStep::NoEntityObject};
 }

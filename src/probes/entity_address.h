@@ -4,9 +4,22 @@
 
 #include <cstdint>
 
-// Calls the resolver routine for the handle and answers the object's address, or null: when
-// the routine is null, when the bytes found for it are not all in committed, executable
-// memory (a match in the data of another host build, which would fault when called), or
-// when the routine itself answers null. Asks the platform afresh at every call, since the
-// host may change its protections while it runs.
-const void* ResolveEntityAddress(const void* resolver, std::int32_t handle);
+// Where a lookup stopped, in the order its steps are taken; Found when it has the object.
+enum class EntityStep {
+    Found,
+    ResolverMissing, // the resolver's pattern was not found
+    ResolverNotCode, // the bytes found for it are not all in committed, executable memory
+    NoEntityObject,  // the routine answered null for the handle
+};
+
+struct EntityLookup {
+    const void* entity; // null unless Found
+    EntityStep step;
+};
+
+// Calls the resolver routine (as the probe cache answered it: null when not found) for the
+// handle and answers the object's address, or where that failed. A routine whose bytes are not
+// all code that may run (a match in the data of another host build, which would fault when
+// called) is never called. Asks the platform afresh at every call, since the host may change
+// its protections while it runs.
+EntityLookup ResolveEntityAddress(const void* resolver, std::int32_t handle);

@@ -1,18 +1,33 @@
 #include "probes/probe_cache.h"
 
 #include "platform/platform.h"
-#include "probes/byte_pattern.h"
+#include "probes/code_patterns.h"
 #include "probes/pattern_scanner.h"
 
-ProbeCacheState ProbeCache;
+ProbeCacheRecord ProbeCache;
 
 namespace {
 
-// The signed 32-bit little-endian displacement at `at`, inside a match. The scanner has just
-// read the match, but another thread may have made its page unreadable since, so the read is
-// guarded; false when it failed, which leaves the result open.
-bool ReadDisplacement(const std::uint8_t* at, std::int32_t& value) {
-    return Platform::GuardedCopy(&value, at, sizeof value);
+// The signed 32-bit little-endian displacement of the pattern's instruction, in a match. The
+// scanner has just read the match, but another thread may have made its page unreadable since,
+// so the read is guarded; false when it failed, which leaves the result open.
+bool ReadDisplacement(const std::uint8_t* match, const DisplacementPattern& pattern, std::int32_t& value) {
+    return Platform::GuardedCopy(&value, match + pattern.displacement.at, sizeof value);
+}
+
+// The address that the pattern's instruction names relative to its own end, as a RIP-relative
+// operand does. Computed as an integer, since the address lies outside any object the match
+// belongs to.
+bool ReadRelativeTarget(const std::uint8_t* match, const DisplacementPattern& pattern,
+                        const std::uint8_t*& target) {
+    std::int32_t displacement = 0;
+    if (!ReadDisplacement(match, pattern, displacement)) {
+        return false;
+    }
+    const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(match) + pattern.displacement.instructionEnd;
+    const auto offset = static_cast<std::uintptr_t>(std::int64_t{displacement});
+    target = reinterpret_cast<const std::uint8_t*>(end + offset);
+    return true;
 }
 
 // One pass over the image for every pattern whose result is still open, each result cached by
@@ -23,9 +38,9 @@ void SearchOpenPatterns() {
     enum Slot { Resolver, RappelFlag, WeaponBlock, WeaponInfoTable, SlotCount };
     const BytePattern* patterns[SlotCount] = {
         ProbeCache.resolverSearched ? nullptr : &ResolverPattern,
-        ProbeCache.rappelFlagOffset != 0 ? nullptr : &RappelFlagPattern,
-        ProbeCache.weaponBlockOffset != 0 ? nullptr : &WeaponBlockPattern,
-        ProbeCache.weaponInfoTableAddress != nullptr ? nullptr : &WeaponInfoTablePattern,
+        ProbeCache.rappelFlagOffset != 0 ? nullptr : &RappelFlagPattern.pattern,
+        ProbeCache.weaponBlockOffset != 0 ? nullptr : &WeaponBlockPattern.pattern,
+        ProbeCache.weaponInfoTableAddress != nullptr ? nullptr : &WeaponInfoTablePattern.pattern,
     };
     const std::uint8_t* matches[SlotCount] = {};
     PatternScanner::FindEach(patterns, matches, SlotCount);
@@ -35,20 +50,17 @@ void SearchOpenPatterns() {
     }
     std::int32_t displacement = 0;
     if (patterns[RappelFlag] != nullptr && matches[RappelFlag] != nullptr &&
-        ReadDisplacement(matches[RappelFlag] + 7, displacement)) {
+        ReadDisplacement(matches[RappelFlag], RappelFlagPattern, displacement)) {
         ProbeCache.rappelFlagOffset = displacement;
     }
     if (patterns[WeaponBlock] != nullptr && matches[WeaponBlock] != nullptr &&
-        ReadDisplacement(matches[WeaponBlock] + 3, displacement)) {
+        ReadDisplacement(matches[WeaponBlock], WeaponBlockPattern, displacement)) {
         ProbeCache.weaponBlockOffset = displacement;
     }
+    const std::uint8_t* table = nullptr;
     if (patterns[WeaponInfoTable] != nullptr && matches[WeaponInfoTable] != nullptr &&
-        ReadDisplacement(matches[WeaponInfoTable] + 3, displacement)) {
-        // Relative to the end of the 7-byte instruction the match starts with. Computed as an
-        // integer, since the table lies outside any object the match belongs to.
-        const std::uintptr_t next = reinterpret_cast<std::uintptr_t>(matches[WeaponInfoTable]) + 7;
-        const auto offset = static_cast<std::uintptr_t>(std::int64_t{displacement});
-        ProbeCache.weaponInfoTableAddress = reinterpret_cast<const std::uint8_t*>(next + offset);
+        ReadRelativeTarget(matches[WeaponInfoTable], WeaponInfoTablePattern, table)) {
+        ProbeCache.weaponInfoTableAddress = table;
     }
 }
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-struct ProbeCacheState {
+struct ProbeCacheRecord {
     const void* resolver;                       // entry of the handle-to-object routine
     bool resolverSearched;                      // its pattern has been searched, found or not
     std::int32_t rappelFlagOffset;              // 0 until found
@@ -12,7 +12,7 @@ struct ProbeCacheState {
     const std::uint8_t* weaponInfoTableAddress; // null until found
 };
 
-extern ProbeCacheState ProbeCache;
+extern ProbeCacheRecord ProbeCache;
 
 // Each accessor that finds its result still open searches, in one pass over the image, for
 // every pattern whose result is still open (the same answers as one search each).
@@ -25,5 +25,5 @@ std::int32_t GetRappelFlagOffset();
 // The weapon block offset, searched at every call while it is 0, like the one above.
 std::int32_t GetWeaponBlockOffset();
 // The weapon-info table descriptor's address, searched at every call while it is null: the
-// match's signed displacement taken from the end of the 7-byte load the match starts with.
+// match's signed displacement taken from the end of the load that holds it.
 const std::uint8_t* GetWeaponInfoTableAddress();

@@ -1,8 +1,12 @@
+#include "platform/platform.h"
 #include "probes/probe_cache.h"
 #include "probes/weapon_info_registry.h"
 #include "test_seams.h"
 
 void ResetProbeState() {
-    ProbeCache = ProbeCacheState{};
-    ClearWeaponInfoRegistry();
+    ProbeCache = ProbeCacheRecord{};
+    // What the module's unload does to the registry, and its state at load.
+    Platform::Release(WeaponInfoRegistry.entries);
+    WeaponInfoRegistry.entries = nullptr;
+    WeaponInfoRegistry.count = 0;
 }

@@ -3,6 +3,7 @@
 #include "probes/entity_address.h"
 #include "probes/host_memory.h"
 #include "probes/probe_cache.h"
+#include "probes/reader_steps.h"
 
 namespace {
 
@@ -14,22 +15,34 @@ constexpr std::uint32_t PermissionBit = 0x80;
 
 } // namespace
 
-void ForceRappelPermission(std::int32_t vehicleHandle) {
+RappelPermissionStep Stepwise::ForceRappelPermission(std::int32_t vehicleHandle) {
+    // Both asked for before either is tested: the first call's one pass over the image finds both.
     const void* resolver = GetResolver();
     const std::int32_t flagOffset = GetRappelFlagOffset();
-    if (resolver == nullptr || flagOffset == 0) {
-        return;
+    if (flagOffset == 0) {
+        return RappelPermissionStep::FlagOffsetMissing;
     }
-    const void* entity = ResolveEntityAddress(resolver, vehicleHandle);
+    const EntityLookup lookup = ResolveEntityAddress(resolver, vehicleHandle);
+    if (lookup.step != EntityStep::Found) {
+        return ReaderStepOf<RappelPermissionStep>(lookup.step);
+    }
     HostMemoryReader reader;
     const void* record = nullptr;
-    if (entity == nullptr || !ReadHost(reader, HostOffset(entity, RecordPointerOffset), record) ||
-        record == nullptr) {
-        return;
+    if (!ReadHost(reader, HostOffset(lookup.entity, RecordPointerOffset), record)) {
+        return RappelPermissionStep::EntityUnreadable;
+    }
+    if (record == nullptr) {
+        return RappelPermissionStep::NoRecord;
     }
     const void* word = HostOffset(record, std::int64_t{flagOffset} + PermissionWordDistance);
     std::uint32_t value = 0;
-    if (ReadHost(reader, word, value)) {
-        WriteHost(reader, word, value | PermissionBit);
+    if (!ReadHost(reader, word, value)) {
+        return RappelPermissionStep::WordUnreadable;
     }
+    return WriteHost(reader, word, value | PermissionBit) ? RappelPermissionStep::Written
+                                                          : RappelPermissionStep::WordNotWritable;
+}
+
+void ForceRappelPermission(std::int32_t vehicleHandle) {
+    Stepwise::ForceRappelPermission(vehicleHandle);
 }

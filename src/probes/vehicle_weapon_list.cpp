@@ -3,20 +3,17 @@
 #include "probes/entity_address.h"
 #include "probes/host_memory.h"
 #include "probes/probe_cache.h"
+#include "probes/reader_steps.h"
 #include "probes/weapon_info_registry.h"
 
 namespace {
 
-// The fields read on the way from a vehicle's weapon block to each weapon's hash.
-constexpr std::int64_t BlockSlotsOffset = 104;
-constexpr std::int64_t BlockCountOffset = 276;
+// The fields read on the way from a slot object to its weapon's info record.
 constexpr std::int64_t SlotLinkOffset = 24;
 constexpr std::int64_t LinkNextOffset = 24;
 constexpr std::int64_t HolderWeaponInfoOffset = 64;
-constexpr std::int64_t WeaponInfoHashOffset = 16;
 // Reading past the slots that fit before the count field would read other fields as slots.
-constexpr std::int32_t MaxSlots = static_cast<std::int32_t>((BlockCountOffset - BlockSlotsOffset) / 8);
-static_assert(MaxSlots == static_cast<std::int32_t>(MaxVehicleWeapons));
+constexpr auto MaxSlots = static_cast<std::int32_t>(MaxVehicleWeapons);
 // The bounds within which a second link, and a weapon-info pointer, are taken as addresses.
 constexpr std::uint64_t MaxSecondLink = 0x1000000000000;
 constexpr std::uint64_t MaxWeaponInfo = 0xFFFFFFFFFFFF;
@@ -38,7 +35,7 @@ std::uint32_t SlotWeaponHash(HostMemoryReader& reader, const void* slot) {
     }
     // An unreadable hash stays 0, which leaves the slot out like a zero hash.
     std::uint32_t hash = 0;
-    ReadHost(reader, HostOffset(reinterpret_cast<const void*>(weaponInfo), WeaponInfoHashOffset), hash);
+    ReadHost(reader, HostOffset(reinterpret_cast<const void*>(weaponInfo), WeaponInfoRecordHashOffset), hash);
     return hash;
 }
 
@@ -49,24 +46,31 @@ VehicleWeaponEntry EntryFor(std::uint32_t weaponHash) {
 
 } // namespace
 
-VehicleWeaponList BuildVehicleWeaponList(std::int32_t helicopterHandle) {
-    VehicleWeaponList list;
+VehicleWeaponListStep Stepwise::BuildVehicleWeaponList(std::int32_t helicopterHandle,
+                                                       VehicleWeaponList& list) {
     const std::int32_t blockOffset = GetWeaponBlockOffset();
-    const void* resolver = GetResolver();
-    if (resolver == nullptr) {
-        return list;
+    const EntityLookup lookup = ResolveEntityAddress(GetResolver(), helicopterHandle);
+    if (lookup.step != EntityStep::Found) {
+        return ReaderStepOf<VehicleWeaponListStep>(lookup.step);
     }
-    const void* entity = ResolveEntityAddress(resolver, helicopterHandle);
+    if (blockOffset == 0) {
+        return VehicleWeaponListStep::BlockOffsetMissing;
+    }
     HostMemoryReader reader;
     const void* block = nullptr;
     std::int32_t count = 0;
-    if (entity == nullptr || blockOffset == 0 || !ReadHost(reader, HostOffset(entity, blockOffset), block) ||
-        block == nullptr || !ReadHost(reader, HostOffset(block, BlockCountOffset), count)) {
-        return list;
+    if (!ReadHost(reader, HostOffset(lookup.entity, blockOffset), block)) {
+        return VehicleWeaponListStep::EntityUnreadable;
+    }
+    if (block == nullptr) {
+        return VehicleWeaponListStep::NoBlock;
+    }
+    if (!ReadHost(reader, HostOffset(block, WeaponBlockCountOffset), count)) {
+        return VehicleWeaponListStep::BlockUnreadable;
     }
     for (std::int32_t i = 0; i < count && i < MaxSlots; ++i) {
         const void* slot = nullptr;
-        if (!ReadHost(reader, HostOffset(block, BlockSlotsOffset + std::int64_t{i} * 8), slot) ||
+        if (!ReadHost(reader, HostOffset(block, WeaponBlockSlotsOffset + std::int64_t{i} * 8), slot) ||
             slot == nullptr) {
             continue;
         }
@@ -74,5 +78,11 @@ VehicleWeaponList BuildVehicleWeaponList(std::int32_t helicopterHandle) {
             list.push_back(EntryFor(hash));
         }
     }
+    return VehicleWeaponListStep::Listed;
+}
+
+VehicleWeaponList BuildVehicleWeaponList(std::int32_t helicopterHandle) {
+    VehicleWeaponList list;
+    Stepwise::BuildVehicleWeaponList(helicopterHandle, list);
     return list;
 }

@@ -15,9 +15,12 @@ struct VehicleWeaponEntry {
     std::uint32_t firingPatternHash; // CannonFiringPattern for cannons, else RocketFiringPattern
 };
 
-// The slot pointers that fit in a vehicle's weapon block, between the slot array at +104 and
-// the count at +276: a larger count is not a count of slots.
-inline constexpr std::size_t MaxVehicleWeapons = (276 - 104) / 8;
+// Where a vehicle's weapon block keeps its slot pointers, one after the other, and their count.
+inline constexpr std::int64_t WeaponBlockSlotsOffset = 104;
+inline constexpr std::int64_t WeaponBlockCountOffset = 276;
+// The slot pointers that fit between the two: a larger count is not a count of slots.
+inline constexpr std::size_t MaxVehicleWeapons =
+    static_cast<std::size_t>((WeaponBlockCountOffset - WeaponBlockSlotsOffset) / 8);
 
 // Held in place, so that building and replacing a list never asks for memory.
 using VehicleWeaponList = BoundedList<VehicleWeaponEntry, MaxVehicleWeapons>;
@@ -25,5 +28,5 @@ using VehicleWeaponList = BoundedList<VehicleWeaponEntry, MaxVehicleWeapons>;
 // One entry per readable slot with a plausible weapon-info link and a nonzero hash, classed
 // by the registry. Empty when a pattern was not found, the handle resolves to nothing (or the
 // resolver found is not code that can run), or the weapon block cannot be read. At most the
-// 21 slots that fit in the block are read.
+// 21 slots that fit in the block are read (reader_steps.h tells where an empty list stopped).
 VehicleWeaponList BuildVehicleWeaponList(std::int32_t helicopterHandle);

@@ -5,10 +5,11 @@
 #include "platform/platform.h"
 #include "probes/host_memory.h"
 #include "probes/probe_cache.h"
+#include "probes/reader_steps.h"
 
-WeaponInfoRegistryState WeaponInfoRegistry;
+WeaponInfoRegistryRecord WeaponInfoRegistry;
 
-WeaponInfoRegistryState::~WeaponInfoRegistryState() {
+WeaponInfoRegistryRecord::~WeaponInfoRegistryRecord() {
     Platform::Release(entries);
 }
 
@@ -17,7 +18,6 @@ namespace {
 // The fields read of the host's weapon-info table descriptor and of its records.
 constexpr std::int64_t TableArrayOffset = 0;
 constexpr std::int64_t TableCountOffset = 8;
-constexpr std::int64_t RecordHashOffset = 16;
 constexpr std::int64_t RecordFirstCodeOffset = 32;
 constexpr std::int64_t RecordSecondCodeOffset = 84;
 constexpr std::int64_t RecordIndexedOffset = 680;
@@ -36,12 +36,19 @@ struct RecordArray {
     std::uint16_t count;
 };
 
-// The table's record array, or false when the table is not found or cannot be read.
-bool FindRecordArray(RecordArray& array) {
+// The table's record array; Filled when it is found and can be read, otherwise the step that
+// failed.
+WeaponInfoRegistryStep FindRecordArray(RecordArray& array) {
     const std::uint8_t* table = GetWeaponInfoTableAddress();
+    if (table == nullptr) {
+        return WeaponInfoRegistryStep::TableMissing;
+    }
     HostMemoryReader reader;
-    return table != nullptr && ReadHost(reader, HostOffset(table, TableArrayOffset), array.records) &&
-           ReadHost(reader, HostOffset(table, TableCountOffset), array.count) && array.records != nullptr;
+    if (!ReadHost(reader, HostOffset(table, TableArrayOffset), array.records) ||
+        !ReadHost(reader, HostOffset(table, TableCountOffset), array.count)) {
+        return WeaponInfoRegistryStep::DescriptorUnreadable;
+    }
+    return array.records != nullptr ? WeaponInfoRegistryStep::Filled : WeaponInfoRegistryStep::NoArray;
 }
 
 // One record's entry, when it is readable, marked as indexed, and of the cannon or rocket class.
@@ -57,7 +64,7 @@ bool ReadIndexedRecord(HostMemoryReader& reader, const void* record, WeaponInfoE
     const WeaponClass weaponClass = ClassOf(firstCode, secondCode);
     entry.isCannon = weaponClass.cannon;
     return (weaponClass.cannon || weaponClass.rocket) &&
-           ReadHost(reader, HostOffset(record, RecordHashOffset), entry.weaponHash);
+           ReadHost(reader, HostOffset(record, WeaponInfoRecordHashOffset), entry.weaponHash);
 }
 
 // Calls enter(entry) for every indexed record of the array, in array order.
@@ -90,21 +97,22 @@ std::size_t SortKeepingTheLaterOfEachHash(WeaponInfoEntry* entries, std::size_t 
 
 } // namespace
 
-void FillWeaponInfoRegistry() {
+WeaponInfoRegistryStep Stepwise::FillWeaponInfoRegistry() {
     RecordArray array{};
-    if (!FindRecordArray(array)) {
-        return;
+    if (const WeaponInfoRegistryStep found = FindRecordArray(array);
+        found != WeaponInfoRegistryStep::Filled) {
+        return found;
     }
     std::size_t indexed = 0;
     ForEachIndexedRecord(array, [&indexed](const WeaponInfoEntry&) { ++indexed; });
     if (indexed == 0) {
-        return;
+        return WeaponInfoRegistryStep::NothingIndexed;
     }
     const std::size_t capacity = WeaponInfoRegistry.count + indexed;
     auto* const entries =
         static_cast<WeaponInfoEntry*>(Platform::Allocate(capacity * sizeof(WeaponInfoEntry)));
     if (entries == nullptr) {
-        return;
+        return WeaponInfoRegistryStep::StorageRefused;
     }
     std::size_t filled = 0;
     const auto enter = [entries, capacity, &filled](const WeaponInfoEntry& entry) {
@@ -119,6 +127,11 @@ void FillWeaponInfoRegistry() {
     Platform::Release(WeaponInfoRegistry.entries);
     WeaponInfoRegistry.entries = entries;
     WeaponInfoRegistry.count = SortKeepingTheLaterOfEachHash(entries, filled);
+    return WeaponInfoRegistryStep::Filled;
+}
+
+void FillWeaponInfoRegistry() {
+    Stepwise::FillWeaponInfoRegistry();
 }
 
 bool IsCannonWeapon(std::uint32_t weaponHash) {
@@ -132,10 +145,4 @@ bool IsCannonWeapon(std::uint32_t weaponHash) {
 
 bool IsWeaponInfoRegistryEmpty() {
     return WeaponInfoRegistry.count == 0;
-}
-
-void ClearWeaponInfoRegistry() {
-    Platform::Release(WeaponInfoRegistry.entries);
-    WeaponInfoRegistry.entries = nullptr;
-    WeaponInfoRegistry.count = 0;
 }

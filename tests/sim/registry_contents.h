@@ -16,18 +16,18 @@ inline std::map<std::uint32_t, bool> RegistryContents() {
     return contents;
 }
 
+// The storage the registry held is released, as a fill that replaces it does.
 inline void SetRegistryContents(const std::map<std::uint32_t, bool>& contents) {
-    ClearWeaponInfoRegistry();
-    if (contents.empty()) {
-        return;
-    }
     auto* const entries =
-        static_cast<WeaponInfoEntry*>(Platform::Allocate(contents.size() * sizeof(WeaponInfoEntry)));
+        contents.empty()
+            ? nullptr
+            : static_cast<WeaponInfoEntry*>(Platform::Allocate(contents.size() * sizeof(WeaponInfoEntry)));
     std::uint32_t order = 0;
     for (const auto& [hash, isCannon] : contents) {
         entries[order] = {hash, order, isCannon};
         ++order;
     }
+    Platform::Release(WeaponInfoRegistry.entries);
     WeaponInfoRegistry.entries = entries;
     WeaponInfoRegistry.count = contents.size();
 }

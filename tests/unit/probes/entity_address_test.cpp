@@ -7,22 +7,19 @@
 #include <vector>
 
 #include "probe_test_support.h"
-#include "probes/rappel_permission.h"
-#include "probes/vehicle_weapon_list.h"
+#include "probes/reader_steps.h"
 
 namespace {
 
-// Handle 0 names the entity object at 0x100 of the arena. Copies of the routine live in the
-// arena, which is data: calling one would fault on its non-executable page.
-class EntityAddressTest : public ProbeTest {
+// A copy of the routine lives in the arena, which is data: calling it would fault on its
+// non-executable page.
+class EntityAddressTest : public EntityReaderTest {
   protected:
-    static constexpr std::size_t Entity = 0x100;
     static constexpr std::size_t Copy = 0x4000;
     static constexpr std::size_t RoutineBytes = 0x40;
 
     void SetUp() override {
-        ProbeTest::SetUp();
-        SetEntities({Entity});
+        EntityReaderTest::SetUp();
         std::memcpy(&arena.bytes[Copy], HostImageResolver, RoutineBytes);
     }
 };
@@ -31,33 +28,36 @@ TEST_F(EntityAddressTest, CallsTheResolverOnlyWhereAllItsBytesAreCodeThatMayRun)
     struct Case {
         const char* name;
         const void* (*resolver)(HostArena& host);
-        bool found;
+        EntityStep step;
     };
     const Case cases[] = {
         {"the routine in the image's code", [](HostArena&) -> const void* { return HostImageResolver; },
-         true},
-        {"no routine", [](HostArena&) -> const void* { return nullptr; }, false},
+         EntityStep::Found},
+        {"no routine", [](HostArena&) -> const void* { return nullptr; }, EntityStep::ResolverMissing},
         {"a copy of the routine in readable data",
-         [](HostArena& host) -> const void* { return host.At(Copy); }, false},
+         [](HostArena& host) -> const void* { return host.At(Copy); }, EntityStep::ResolverNotCode},
         {"the routine's last bytes on a page that may not run",
          [](HostArena&) -> const void* {
              SimPlatform::AddRegion(HostImageResolver + 10, RoutineBytes, true, false);
              return HostImageResolver;
          },
-         false},
+         EntityStep::ResolverNotCode},
         {"the routine in memory the platform knows nothing of",
          [](HostArena&) -> const void* {
              SimPlatform::ClearRegions();
              return HostImageResolver;
          },
-         false},
+         EntityStep::ResolverNotCode},
     };
     for (const Case& c : cases) {
-        TearDown();
-        SetUp();
+        Restart();
         const void* resolver = c.resolver(arena);
-        EXPECT_EQ(ResolveEntityAddress(resolver, 0), c.found ? arena.At(Entity) : nullptr) << c.name;
+        const EntityLookup lookup = ResolveEntityAddress(resolver, 0);
+        EXPECT_EQ(lookup.step, c.step) << c.name;
+        EXPECT_EQ(lookup.entity, c.step == EntityStep::Found ? arena.At(Entity) : nullptr) << c.name;
     }
+    Restart();
+    EXPECT_EQ(ResolveEntityAddress(HostImageResolver, 1).step, EntityStep::NoEntityObject);
 }
 
 // Another host build could hold the resolver's bytes in data, before any code that matches: the
@@ -71,9 +71,11 @@ TEST_F(EntityAddressTest, AResolverMatchInDataIsNeverCalledByTheReaders) {
     arena.Put32(0x1000 + HOST_RAPPEL_FLAG_OFFSET + 4, 0x1);
     const std::vector<std::uint8_t> before = arena.bytes;
 
-    ForceRappelPermission(0);
+    EXPECT_EQ(Stepwise::ForceRappelPermission(0), RappelPermissionStep::ResolverNotCode);
     EXPECT_TRUE(arena.bytes == before) << "nothing written";
-    EXPECT_TRUE(BuildVehicleWeaponList(0).empty());
+    VehicleWeaponList list;
+    EXPECT_EQ(Stepwise::BuildVehicleWeaponList(0, list), VehicleWeaponListStep::ResolverNotCode);
+    EXPECT_TRUE(list.empty());
     const auto* found = static_cast<const std::uint8_t*>(ProbeCache.resolver);
     EXPECT_TRUE(found >= dataImage.data() && found < dataImage.data() + imageSize)
         << "the search found the match in data";

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cpuid.h>
-
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -11,7 +9,8 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "probes/byte_pattern.h"
+#include "probes/code_patterns.h"
+#include "processor_identity.h"
 #include "reference_find.h"
 #include "sim_pages.h"
 #include "sim_platform.h"
@@ -25,13 +24,17 @@ std::ptrdiff_t OffsetOf(const std::uint8_t* found, const std::vector<std::uint8_
 }
 
 // Beside the four real patterns: a single fixed byte (one anchor only), fixed bytes between
-// wildcards, and two anchors that hold the same value.
-const std::uint8_t SingleByte[] = {0x9E};
-const std::uint8_t Sparse[] = {0x00, 0xF1, 0x00, 0x00, 0x0F, 0x00};
+// wildcards, and two anchors that hold the same value, with a mask character other than 'x'
+// (which a pattern text never writes) that demands equality all the same.
 const std::uint8_t SameValue[] = {0xC7, 0x05, 0xC7, 0xC7};
 const BytePattern PatternTable[] = {
-    ResolverPattern,   RappelFlagPattern,  WeaponBlockPattern,  WeaponInfoTablePattern,
-    {"x", SingleByte}, {"?x??x?", Sparse}, {"xyxx", SameValue},
+    ResolverPattern,
+    RappelFlagPattern.pattern,
+    WeaponBlockPattern.pattern,
+    WeaponInfoTablePattern.pattern,
+    PatternOf<"9E">,
+    PatternOf<"?? F1 ?? ?? 0F ??">,
+    {"xyxx", SameValue},
 };
 
 std::size_t LengthOf(const BytePattern& pattern) {
@@ -232,19 +235,12 @@ TEST(FindInSpan, EveryPrefetchChoiceGivesTheSameAnswers) {
 }
 
 TEST(FindInSpan, PrefetchesOncePerPageOnZenCoresAndOncePerLineElsewhere) {
-    unsigned int a = 0, b = 0, c = 0, d = 0;
-    char vendor[13] = {};
-    __get_cpuid(0, &a, &b, &c, &d);
-    std::memcpy(vendor, &b, 4);
-    std::memcpy(vendor + 4, &d, 4);
-    std::memcpy(vendor + 8, &c, 4);
-    __get_cpuid(1, &a, &b, &c, &d);
-    const unsigned int family = ((a >> 8) & 0xF) == 0xF ? 0xF + ((a >> 20) & 0xFF) : (a >> 8) & 0xF;
-    const bool zen = (std::strcmp(vendor, "AuthenticAMD") == 0 && family >= 0x17) ||
-                     std::strcmp(vendor, "HygonGenuine") == 0;
+    const ProcessorIdentity cpu = IdentifyProcessor();
+    const bool zen = (std::strcmp(cpu.vendor, "AuthenticAMD") == 0 && cpu.family >= 0x17) ||
+                     std::strcmp(cpu.vendor, "HygonGenuine") == 0;
     EXPECT_EQ(PatternScanner::ChosenPrefetch(),
               zen ? PatternScanner::Prefetch::PerPage : PatternScanner::Prefetch::PerLine)
-        << vendor << ", family 0x" << std::hex << family;
+        << cpu.vendor << ", family 0x" << std::hex << cpu.family;
 }
 
 // Find over a host image of four pages, laid out as regions that the platform reports.
@@ -474,11 +470,12 @@ TEST_F(FindOverRevokedPages, EveryPageRevokedFindsNothing) {
 // page and again after it, and one only after it.
 TEST_F(FindOverRevokedPages, OnePassGoesOnPastTheFaultForThePatternsStillOpen) {
     Lay({{&ResolverPattern, Page + 5},
-         {&RappelFlagPattern, 3 * Page + 8},
-         {&RappelFlagPattern, 70 * Page},
-         {&WeaponBlockPattern, 75 * Page + 1}},
+         {&RappelFlagPattern.pattern, 3 * Page + 8},
+         {&RappelFlagPattern.pattern, 70 * Page},
+         {&WeaponBlockPattern.pattern, 75 * Page + 1}},
         {3});
-    const BytePattern* patterns[] = {&ResolverPattern, &RappelFlagPattern, &WeaponBlockPattern};
+    const BytePattern* patterns[] = {&ResolverPattern, &RappelFlagPattern.pattern,
+                                     &WeaponBlockPattern.pattern};
     const std::uint8_t* matches[3];
     PatternScanner::FindEach(patterns, matches, 3);
     EXPECT_EQ(OffsetIn(matches[0]), static_cast<std::ptrdiff_t>(Page + 5));

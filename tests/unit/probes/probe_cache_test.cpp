@@ -8,7 +8,7 @@
 
 #include "platform/platform.h"
 #include "probe_test_support.h"
-#include "probes/byte_pattern.h"
+#include "probes/code_patterns.h"
 #include "probes/pattern_scanner.h"
 
 namespace {
@@ -37,20 +37,25 @@ TEST_F(ProbeCacheTest, TheFoundResolverResolvesHandlesWhenCalled) {
 
 enum class Accessor { RappelFlag, WeaponBlock, WeaponInfoTable };
 
-const BytePattern& PatternOf(Accessor accessor) {
+// Each accessor's pattern, and where the tests expect its displacement and the end of the
+// instruction that holds it: read off the instructions' encoding here, on the tests' own, so that
+// a wrong place in a pattern cannot hide in the tests too.
+struct PatternFacts {
+    const BytePattern* pattern;
+    std::size_t displacementAt;
+    std::size_t instructionEnd;
+};
+
+PatternFacts FactsOf(Accessor accessor) {
     switch (accessor) {
     case Accessor::RappelFlag:
-        return RappelFlagPattern;
+        return {&RappelFlagPattern.pattern, 7, 11}; // 8B 80 disp32 at +5
     case Accessor::WeaponBlock:
-        return WeaponBlockPattern;
+        return {&WeaponBlockPattern.pattern, 3, 7}; // 48 8B 9B disp32 at +0
     case Accessor::WeaponInfoTable:
-        return WeaponInfoTablePattern;
+        return {&WeaponInfoTablePattern.pattern, 3, 7}; // 48 8B 1D disp32 at +0
     }
-    return RappelFlagPattern;
-}
-
-std::size_t DisplacementPosition(Accessor accessor) {
-    return accessor == Accessor::RappelFlag ? 7 : 3;
+    return {nullptr, 0, 0};
 }
 
 // What the accessor returns, as an integer: the offsets sign-extended, the address as is.
@@ -72,9 +77,9 @@ struct SyntheticImage {
     static constexpr std::size_t MatchOffset = 64;
 
     void Plant(Accessor accessor, std::int32_t displacement) {
-        const BytePattern& pattern = PatternOf(accessor);
-        std::memcpy(&bytes[MatchOffset], pattern.bytes, std::strlen(pattern.mask));
-        std::memcpy(&bytes[MatchOffset + DisplacementPosition(accessor)], &displacement, sizeof displacement);
+        const PatternFacts facts = FactsOf(accessor);
+        std::memcpy(&bytes[MatchOffset], facts.pattern->bytes, std::strlen(facts.pattern->mask));
+        std::memcpy(&bytes[MatchOffset + facts.displacementAt], &displacement, sizeof displacement);
     }
     void Clear() { std::fill(bytes.begin(), bytes.end(), std::uint8_t{0x90}); }
     void Use() const {
@@ -103,16 +108,17 @@ const DisplacementCase DisplacementCases[] = {
 };
 
 // Offsets are the signed displacement itself; the table's address is relative to the end of
-// the 7-byte instruction the match starts with.
+// the instruction that holds the displacement.
 TEST_F(ProbeCacheTest, ReadsSignedDisplacementsOutOfTheMatch) {
     for (const DisplacementCase& c : DisplacementCases) {
         SimPlatform::Reset();
-        ProbeCache = {};
+        ResetProbeState();
         SyntheticImage image;
         image.Plant(c.accessor, c.displacement);
         image.Use();
+        const auto instructionEnd = static_cast<std::int64_t>(FactsOf(c.accessor).instructionEnd);
         const std::int64_t expected = c.accessor == Accessor::WeaponInfoTable
-                                          ? image.MatchAddress() + 7 + c.displacement
+                                          ? image.MatchAddress() + instructionEnd + c.displacement
                                           : c.displacement;
         EXPECT_EQ(Get(c.accessor), expected)
             << "accessor " << static_cast<int>(c.accessor) << ", displacement " << c.displacement;
@@ -129,7 +135,7 @@ TEST_F(ProbeCacheTest, SearchesTheResolverOnceWhetherFoundOrNot) {
     EXPECT_EQ(GetResolver(), nullptr);
     EXPECT_EQ(SimPlatform::QueryCount(), queries);
 
-    ProbeCache = {};
+    ResetProbeState();
     EXPECT_EQ(GetResolver(), HostImageResolver);
     empty.Use();
     const std::size_t afterFound = SimPlatform::QueryCount();
@@ -142,7 +148,7 @@ TEST_F(ProbeCacheTest, SearchesTheResolverOnceWhetherFoundOrNot) {
 TEST_F(ProbeCacheTest, SearchesTheOtherThreeAtEveryCallUntilFound) {
     for (const Accessor accessor : {Accessor::RappelFlag, Accessor::WeaponBlock, Accessor::WeaponInfoTable}) {
         SimPlatform::Reset();
-        ProbeCache = {};
+        ResetProbeState();
         SyntheticImage image;
         image.Use();
         for (int call = 0; call < 2; ++call) {
@@ -197,49 +203,56 @@ const OnePassCase OnePassCases[] = {
 };
 
 // What the four results are when each pattern is searched on its own, by the caching rules.
-ProbeCacheState SeparateSearches() {
-    ProbeCacheState expected{};
+ProbeCacheRecord SeparateSearches() {
+    ProbeCacheRecord expected{};
     expected.resolver = PatternScanner::Find(ResolverPattern);
     expected.resolverSearched = true;
     std::int32_t displacement = 0;
-    if (const std::uint8_t* match = PatternScanner::Find(RappelFlagPattern)) {
-        std::memcpy(&displacement, match + 7, sizeof displacement);
+    const auto readDisplacement = [&displacement](const std::uint8_t* match, Accessor accessor) {
+        std::memcpy(&displacement, match + FactsOf(accessor).displacementAt, sizeof displacement);
+    };
+    if (const std::uint8_t* match = PatternScanner::Find(RappelFlagPattern.pattern)) {
+        readDisplacement(match, Accessor::RappelFlag);
         expected.rappelFlagOffset = displacement;
     }
-    if (const std::uint8_t* match = PatternScanner::Find(WeaponBlockPattern)) {
-        std::memcpy(&displacement, match + 3, sizeof displacement);
+    if (const std::uint8_t* match = PatternScanner::Find(WeaponBlockPattern.pattern)) {
+        readDisplacement(match, Accessor::WeaponBlock);
         expected.weaponBlockOffset = displacement;
     }
-    if (const std::uint8_t* match = PatternScanner::Find(WeaponInfoTablePattern)) {
-        std::memcpy(&displacement, match + 3, sizeof displacement);
-        expected.weaponInfoTableAddress = match + 7 + displacement;
+    if (const std::uint8_t* match = PatternScanner::Find(WeaponInfoTablePattern.pattern)) {
+        readDisplacement(match, Accessor::WeaponInfoTable);
+        expected.weaponInfoTableAddress =
+            match + FactsOf(Accessor::WeaponInfoTable).instructionEnd + displacement;
     }
     return expected;
 }
 
 TEST_F(ProbeCacheTest, OnePassCachesWhatSeparateSearchesWould) {
-    const BytePattern* const patterns[] = {&ResolverPattern, &RappelFlagPattern, &WeaponBlockPattern,
-                                           &WeaponInfoTablePattern};
-    const std::size_t displacementAt[] = {0, 7, 3, 3};
+    const BytePattern* const resolver = &ResolverPattern;
+    const PatternFacts facts[] = {{resolver, 0, 0},
+                                  FactsOf(Accessor::RappelFlag),
+                                  FactsOf(Accessor::WeaponBlock),
+                                  FactsOf(Accessor::WeaponInfoTable)};
     for (const OnePassCase& c : OnePassCases) {
         SimPlatform::Reset();
         std::vector<std::uint8_t> image(512, 0x90);
         for (std::size_t i = 0; i < 4; ++i) {
             if (c.at[i] >= 0) {
                 const auto at = static_cast<std::size_t>(c.at[i]);
-                std::memcpy(&image[at], patterns[i]->bytes, std::strlen(patterns[i]->mask));
+                std::memcpy(&image[at], facts[i].pattern->bytes, std::strlen(facts[i].pattern->mask));
                 if (i > 0) {
-                    std::memcpy(&image[at + displacementAt[i]], &c.displacement[i], sizeof c.displacement[i]);
+                    std::memcpy(&image[at + facts[i].displacementAt], &c.displacement[i],
+                                sizeof c.displacement[i]);
                 }
             }
         }
         SimPlatform::SetHostImage(image.data(), static_cast<std::uint32_t>(image.size()));
         SimPlatform::AddRegion(image.data(), image.size(), true, false);
-        const ProbeCacheState expected = SeparateSearches();
+        const ProbeCacheRecord expected = SeparateSearches();
         EXPECT_EQ(expected.weaponBlockOffset == 0x0FE8C100, c.at[2] == 107)
             << c.name << ": both matches hold";
 
-        ProbeCache = {};
+        ResetProbeState();
         const std::size_t passes = SimPlatform::ModuleRangeCount();
         GetResolver();
         EXPECT_EQ(SimPlatform::ModuleRangeCount(), passes + 1) << c.name;

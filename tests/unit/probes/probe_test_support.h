@@ -10,8 +10,8 @@
 
 #include "host_image.h"
 #include "probes/probe_cache.h"
-#include "probes/weapon_info_registry.h"
 #include "sim_platform.h"
+#include "test_seams.h"
 
 // Host memory the tests fill in place. Offsets are bytes from the arena's start; addresses
 // of the arena go into its own pointer fields, so that the readers follow real pointers.
@@ -47,8 +47,7 @@ class ProbeTest : public testing::Test {
 
     void SetUp() override {
         SimPlatform::Reset();
-        ProbeCache = {};
-        ClearWeaponInfoRegistry();
+        ResetProbeState();
         savedPool = HostImageEntityPool;
         HostImageWeaponInfoTable = {};
         UseHostImage();
@@ -60,8 +59,13 @@ class ProbeTest : public testing::Test {
         HostImageEntityPool = savedPool;
         HostImageWeaponInfoTable = {};
         SimPlatform::Reset();
-        ProbeCache = {};
-        ClearWeaponInfoRegistry();
+        ResetProbeState();
+    }
+
+    // For the cases of a table that each start from a fresh fixture.
+    void Restart() {
+        TearDown();
+        SetUp();
     }
 
     static void UseHostImage() {
@@ -80,3 +84,46 @@ class ProbeTest : public testing::Test {
         HostImageEntityPool = &pool;
     }
 };
+
+// For the readers that look up an entity: handle 0 names the entity object at 0x100 of the
+// arena, handle 1 none.
+class EntityReaderTest : public ProbeTest {
+  public:
+    static constexpr std::size_t Entity = 0x100;
+
+  protected:
+    void SetUp() override {
+        ProbeTest::SetUp();
+        SetEntities({Entity, SIZE_MAX});
+    }
+};
+
+// One way of spoiling a reader's walk through host memory: what is changed, the handle the
+// reader is then asked for, and the step at which it must stop.
+template <typename Step>
+struct SpoiledWalk {
+    const char* name;
+    void (*spoil)(HostArena& host);
+    std::int32_t handle;
+    Step step;
+};
+
+// The ways the entity lookup that the permission and the weapon-list readers share can fail
+// (in an EntityReaderTest), then the reader's own.
+template <typename Step>
+std::vector<SpoiledWalk<Step>> WithEntityLookupFailures(std::initializer_list<SpoiledWalk<Step>> own) {
+    std::vector<SpoiledWalk<Step>> all = {
+        {"resolver not found", [](HostArena&) { ProbeCache.resolverSearched = true; }, 0,
+         Step::ResolverMissing},
+        {"resolver's bytes not in executable memory",
+         [](HostArena&) {
+             SimPlatform::AddRegion(HostImageBegin, static_cast<std::size_t>(HostImageEnd - HostImageBegin),
+                                    true, false);
+         },
+         0, Step::ResolverNotCode},
+        {"handle resolves to no object", [](HostArena&) {}, 1, Step::NoEntityObject},
+        {"handle unknown to the host", [](HostArena&) {}, 7, Step::NoEntityObject},
+    };
+    all.insert(all.end(), own.begin(), own.end());
+    return all;
+}

@@ -6,20 +6,19 @@
 #include <vector>
 
 #include "probe_test_support.h"
+#include "probes/reader_steps.h"
 
 namespace {
 
-// Handle 0 names the entity object at 0x100, whose pointer at +32 leads to the record at
-// 0x1000; with the stand-in image's displacement the permission word is at 0x1000 + 0x1C8 + 4.
-class RappelPermissionTest : public ProbeTest {
+// The entity object's pointer at +32 leads to the record at 0x1000; with the stand-in image's
+// displacement the permission word is at 0x1000 + 0x1C8 + 4.
+class RappelPermissionTest : public EntityReaderTest {
   protected:
-    static constexpr std::size_t Entity = 0x100;
     static constexpr std::size_t Record = 0x1000;
     static constexpr std::size_t Word = Record + HOST_RAPPEL_FLAG_OFFSET + 4;
 
     void SetUp() override {
-        ProbeTest::SetUp();
-        SetEntities({Entity, SIZE_MAX});
+        EntityReaderTest::SetUp();
         arena.PutPointer(Entity + 32, Record);
     }
 };
@@ -31,7 +30,8 @@ TEST_F(RappelPermissionTest, SetsBit7AndLeavesTheOtherBits) {
     };
     for (const auto& c : cases) {
         arena.Put32(Word, c[0]);
-        ForceRappelPermission(0);
+        EXPECT_EQ(Stepwise::ForceRappelPermission(0), RappelPermissionStep::Written)
+            << std::hex << "from 0x" << c[0];
         EXPECT_EQ(arena.Get32(Word), c[1]) << std::hex << "from 0x" << c[0];
         ForceRappelPermission(0);
         EXPECT_EQ(arena.Get32(Word), c[1]) << std::hex << "again from 0x" << c[0];
@@ -45,48 +45,37 @@ TEST_F(RappelPermissionTest, ANegativeDisplacementReachesBeforeTheRecord) {
     EXPECT_EQ(arena.Get32(Record - 12), 0x00000081u);
 }
 
-// Each case spoils one step of the way; none of them may change a byte of host memory.
+// Each case spoils one step of the way, and the reader must stop at that step; none of them
+// may change a byte of host memory.
 TEST_F(RappelPermissionTest, WritesNothingWhenAnyStepFails) {
-    struct Case {
-        const char* name;
-        void (*spoil)(HostArena& host);
-        std::int32_t handle;
-    };
-    const Case cases[] = {
-        {"resolver not found",
-         [](HostArena&) {
-             ProbeCache = {nullptr, true, 0, 0, nullptr};
-         },
-         0},
+    using Step = RappelPermissionStep;
+    const std::vector<SpoiledWalk<Step>> cases = WithEntityLookupFailures<Step>({
         {"flag offset not found",
          [](HostArena&) {
              // The image up to the flag pattern: the resolver is there, the flag pattern not.
              SimPlatform::SetHostImage(
                  HostImageBegin, static_cast<std::uint32_t>(HostImageRappelFlagPattern - HostImageBegin));
          },
-         0},
-        {"resolver's bytes not in executable memory",
-         [](HostArena&) {
-             SimPlatform::AddRegion(HostImageBegin, static_cast<std::size_t>(HostImageEnd - HostImageBegin),
-                                    true, false);
-         },
-         0},
-        {"handle resolves to no object", [](HostArena&) {}, 1},
-        {"handle unknown to the host", [](HostArena&) {}, 7},
-        {"null record pointer", [](HostArena& host) { host.Put64(Entity + 32, 0); }, 0},
-        {"entity object unreadable", [](HostArena& host) { host.Declare(Entity, 64, false, false); }, 0},
-        {"record pointer into unreadable memory", [](HostArena& host) { host.Put64(Entity + 32, 0x10); }, 0},
-        {"word read-only", [](HostArena& host) { host.Declare(Word, 4, true, false); }, 0},
-        {"word half writable", [](HostArena& host) { host.Declare(Word + 2, 2, true, false); }, 0},
-    };
-    for (const Case& c : cases) {
-        TearDown();
-        SetUp();
+         0, Step::FlagOffsetMissing},
+        {"null record pointer", [](HostArena& host) { host.Put64(Entity + 32, 0); }, 0, Step::NoRecord},
+        {"entity object unreadable", [](HostArena& host) { host.Declare(Entity, 64, false, false); }, 0,
+         Step::EntityUnreadable},
+        {"record pointer into unreadable memory", [](HostArena& host) { host.Put64(Entity + 32, 0x10); }, 0,
+         Step::WordUnreadable},
+        {"word read-only", [](HostArena& host) { host.Declare(Word, 4, true, false); }, 0,
+         Step::WordNotWritable},
+        {"word half writable", [](HostArena& host) { host.Declare(Word + 2, 2, true, false); }, 0,
+         Step::WordNotWritable},
+    });
+    for (const SpoiledWalk<Step>& c : cases) {
+        Restart();
         arena.Put32(Word, 0x00000001);
         c.spoil(arena);
         const std::vector<std::uint8_t> before = arena.bytes;
-        ForceRappelPermission(c.handle);
+        EXPECT_EQ(Stepwise::ForceRappelPermission(c.handle), c.step) << c.name;
         EXPECT_TRUE(arena.bytes == before) << c.name;
+        ForceRappelPermission(c.handle);
+        EXPECT_TRUE(arena.bytes == before) << c.name << ", through the silent routine";
     }
 }
 

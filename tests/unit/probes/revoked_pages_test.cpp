@@ -9,8 +9,7 @@
 
 #include "platform/platform.h"
 #include "probe_test_support.h"
-#include "probes/rappel_permission.h"
-#include "probes/vehicle_weapon_list.h"
+#include "probes/reader_steps.h"
 #include "probes/weapon_info_registry.h"
 #include "sim_pages.h"
 
@@ -101,47 +100,60 @@ class RevokedPagesTest : public ProbeTest {
 };
 
 TEST_F(RevokedPagesTest, AllReadableTheReadersFindEverything) {
-    ForceRappelPermission(0);
+    EXPECT_EQ(Stepwise::ForceRappelPermission(0), RappelPermissionStep::Written);
     EXPECT_EQ(WordNow(), WordBefore | 0x80);
-    FillWeaponInfoRegistry();
+    EXPECT_EQ(Stepwise::FillWeaponInfoRegistry(), WeaponInfoRegistryStep::Filled);
     EXPECT_EQ(WeaponInfoRegistry.count, 2u);
     EXPECT_EQ(Hashes(BuildVehicleWeaponList(0)), (std::vector<std::uint32_t>{0xA0, 0xA1, 0xA2}));
 }
 
+// No access fails the word's read; read-only passes it and fails the write.
 TEST_F(RevokedPagesTest, ARecordPageMadeNoAccessOrReadOnlyGetsNoWrite) {
-    for (const SimPageAccess access : {SimPageAccess::None, SimPageAccess::Read}) {
-        Revoke(RecordPage, access);
-        ForceRappelPermission(0);
+    const struct {
+        SimPageAccess access;
+        RappelPermissionStep step;
+    } cases[] = {
+        {SimPageAccess::None, RappelPermissionStep::WordUnreadable},
+        {SimPageAccess::Read, RappelPermissionStep::WordNotWritable},
+    };
+    for (const auto& c : cases) {
+        Revoke(RecordPage, c.access);
+        const RappelPermissionStep step = Stepwise::ForceRappelPermission(0);
         Restore();
-        EXPECT_EQ(WordNow(), WordBefore) << (access == SimPageAccess::None ? "no access" : "read-only");
+        const char* name = c.access == SimPageAccess::None ? "no access" : "read-only";
+        EXPECT_EQ(step, c.step) << name;
+        EXPECT_EQ(WordNow(), WordBefore) << name;
     }
 }
 
 TEST_F(RevokedPagesTest, AnUnreadableSlotIsLeftOutAndAnUnreadableBlockListsNothing) {
     const struct {
         std::size_t page;
+        VehicleWeaponListStep step;
         std::vector<std::uint32_t> expected;
     } cases[] = {
-        {FirstSlotPage + 1, {0xA0, 0xA2}},
-        {FirstSlotPage, {0xA1, 0xA2}},
-        {BlockPage, {}},
-        {EntityPage, {}},
+        {FirstSlotPage + 1, VehicleWeaponListStep::Listed, {0xA0, 0xA2}},
+        {FirstSlotPage, VehicleWeaponListStep::Listed, {0xA1, 0xA2}},
+        {BlockPage, VehicleWeaponListStep::BlockUnreadable, {}},
+        {EntityPage, VehicleWeaponListStep::EntityUnreadable, {}},
     };
     for (const auto& c : cases) {
         Revoke(c.page);
-        EXPECT_EQ(Hashes(BuildVehicleWeaponList(0)), c.expected) << "page " << c.page;
+        VehicleWeaponList list;
+        EXPECT_EQ(Stepwise::BuildVehicleWeaponList(0, list), c.step) << "page " << c.page;
+        EXPECT_EQ(Hashes(list), c.expected) << "page " << c.page;
         Restore();
     }
 }
 
 TEST_F(RevokedPagesTest, AnUnreadableRecordIsLeftOutOfTheRegistry) {
     Revoke(SecondRecordPage);
-    FillWeaponInfoRegistry();
+    EXPECT_EQ(Stepwise::FillWeaponInfoRegistry(), WeaponInfoRegistryStep::Filled);
     EXPECT_EQ(WeaponInfoRegistry.count, 1u);
     EXPECT_TRUE(IsCannonWeapon(0xA0));
     Revoke(TablePage);
-    ClearWeaponInfoRegistry();
-    FillWeaponInfoRegistry();
+    ResetProbeState();
+    EXPECT_EQ(Stepwise::FillWeaponInfoRegistry(), WeaponInfoRegistryStep::NothingIndexed);
     EXPECT_TRUE(IsWeaponInfoRegistryEmpty());
 }
 
@@ -151,8 +163,10 @@ TEST_F(RevokedPagesTest, AResolverThatFaultsResolvesToNoObject) {
     ASSERT_NE(GetResolver(), nullptr);
     Revoke(PoolPage);
     EXPECT_EQ(Platform::CallEntityAddressResolver(GetResolver(), 0), nullptr);
-    ForceRappelPermission(0);
-    EXPECT_TRUE(BuildVehicleWeaponList(0).empty());
+    EXPECT_EQ(Stepwise::ForceRappelPermission(0), RappelPermissionStep::NoEntityObject);
+    VehicleWeaponList list;
+    EXPECT_EQ(Stepwise::BuildVehicleWeaponList(0, list), VehicleWeaponListStep::NoEntityObject);
+    EXPECT_TRUE(list.empty());
     Restore();
     EXPECT_EQ(WordNow(), WordBefore);
     EXPECT_EQ(Platform::CallEntityAddressResolver(GetResolver(), 0), Page(EntityPage));

@@ -5,17 +5,18 @@
 #include <cstdint>
 #include <vector>
 
+#include "firing_patterns.h"
 #include "probe_test_support.h"
+#include "probes/reader_steps.h"
 #include "registry_contents.h"
 
 namespace {
 
-// Handle 0 names the entity object at 0x100, whose weapon block pointer (at the stand-in
-// image's displacement) leads to the block at 0x1000. Slot i has its slot object, first link,
-// second link and weapon info at fixed places of its own.
-class VehicleWeaponListTest : public ProbeTest {
+// The entity object's weapon block pointer (at the stand-in image's displacement) leads to the
+// block at 0x1000. Slot i has its slot object, first link, second link and weapon info at fixed
+// places of its own.
+class VehicleWeaponListTest : public EntityReaderTest {
   public:
-    static constexpr std::size_t Entity = 0x100;
     static constexpr std::size_t Block = 0x1000;
 
     static std::size_t SlotObject(std::size_t i) { return 0x2000 + 0x40 * i; }
@@ -25,8 +26,7 @@ class VehicleWeaponListTest : public ProbeTest {
     static std::size_t SecondWeaponInfo(std::size_t i) { return 0xA000 + 0x20 * i; }
 
     void SetUp() override {
-        ProbeTest::SetUp();
-        SetEntities({Entity, SIZE_MAX});
+        EntityReaderTest::SetUp();
         arena.PutPointer(Entity + HOST_WEAPON_BLOCK_OFFSET, Block);
     }
 
@@ -38,9 +38,12 @@ class VehicleWeaponListTest : public ProbeTest {
         arena.Put32(WeaponInfo(i) + 16, hash);
     }
     void SetCount(std::int32_t count) { arena.Put32(Block + 276, static_cast<std::uint32_t>(count)); }
+    // The hashes listed for handle 0, whose walk must reach the slots, whatever it finds there.
     std::vector<std::uint32_t> Hashes() {
+        VehicleWeaponList list;
+        EXPECT_EQ(Stepwise::BuildVehicleWeaponList(0, list), VehicleWeaponListStep::Listed);
         std::vector<std::uint32_t> hashes;
-        for (const VehicleWeaponEntry& entry : BuildVehicleWeaponList(0)) {
+        for (const VehicleWeaponEntry& entry : list) {
             hashes.push_back(entry.weaponHash);
         }
         return hashes;
@@ -63,8 +66,10 @@ TEST_F(VehicleWeaponListTest, ClassesEachWeaponByTheRegistry) {
     SetRegistryContents({{0xA, true}, {0xB, false}});
     const VehicleWeaponList list = BuildVehicleWeaponList(0);
     ASSERT_EQ(list.size(), 4u);
-    const VehicleWeaponEntry expected[] = {
-        {0xA, true, 0x914E786F}, {0xB, false, 0xE2CA3A71}, {0xC, false, 0xE2CA3A71}, {0xA, true, 0x914E786F}};
+    const VehicleWeaponEntry expected[] = {{0xA, true, ExpectedCannonFiringPattern},
+                                           {0xB, false, ExpectedRocketFiringPattern},
+                                           {0xC, false, ExpectedRocketFiringPattern},
+                                           {0xA, true, ExpectedCannonFiringPattern}};
     for (std::size_t i = 0; i < list.size(); ++i) {
         EXPECT_EQ(list[i].weaponHash, expected[i].weaponHash) << "slot " << i;
         EXPECT_EQ(list[i].isCannon, expected[i].isCannon) << "slot " << i;
@@ -88,8 +93,7 @@ TEST_F(VehicleWeaponListTest, TakesTheSecondLinkOnlyWhenPlausible) {
         {"all ones", UINT64_MAX, {0xA}},
     };
     for (const Case& c : cases) {
-        TearDown();
-        SetUp();
+        Restart();
         SetSlot(0, 0xA);
         SetCount(1);
         arena.PutPointer(SecondLink(0) + 64, SecondWeaponInfo(0));
@@ -117,8 +121,7 @@ TEST_F(VehicleWeaponListTest, SkipsASlotWithoutAWeaponAndReadsTheSlotsAfterIt) {
         {"slot pointer into unreadable memory", [](HostArena& host) { host.Put64(Block + 104, 0x10); }},
     };
     for (const Case& c : cases) {
-        TearDown();
-        SetUp();
+        Restart();
         SetSlot(0, 0xA);
         SetSlot(1, 0xB);
         SetCount(2);
@@ -140,46 +143,40 @@ TEST_F(VehicleWeaponListTest, UsesTheCountUpToTheSlotsThatFitInTheBlock) {
     };
     for (const auto& [count, entries] : cases) {
         SetCount(count);
+        VehicleWeaponList list;
+        EXPECT_EQ(Stepwise::BuildVehicleWeaponList(0, list), VehicleWeaponListStep::Listed)
+            << "count " << count;
+        EXPECT_EQ(list.size(), entries) << "count " << count;
         EXPECT_EQ(BuildVehicleWeaponList(0).size(), entries) << "count " << count;
     }
 }
 
+// Each case spoils one step of the way to the block, and the reader must stop at that step.
 TEST_F(VehicleWeaponListTest, IsEmptyWhenTheWayToTheBlockFails) {
-    struct Case {
-        const char* name;
-        void (*spoil)(HostArena& host);
-        std::int32_t handle;
-    };
-    const Case cases[] = {
-        {"resolver not found",
-         [](HostArena&) {
-             ProbeCache = {nullptr, true, 0, 0, nullptr};
-         },
-         0},
+    using Step = VehicleWeaponListStep;
+    const std::vector<SpoiledWalk<Step>> cases = WithEntityLookupFailures<Step>({
         {"block offset not found",
          [](HostArena&) {
              SimPlatform::SetHostImage(
                  HostImageBegin, static_cast<std::uint32_t>(HostImageWeaponBlockPattern - HostImageBegin));
          },
-         0},
-        {"resolver's bytes not in executable memory",
-         [](HostArena&) {
-             SimPlatform::AddRegion(HostImageBegin, static_cast<std::size_t>(HostImageEnd - HostImageBegin),
-                                    true, false);
-         },
-         0},
-        {"handle resolves to no object", [](HostArena&) {}, 1},
-        {"null block", [](HostArena& host) { host.Put64(Entity + HOST_WEAPON_BLOCK_OFFSET, 0); }, 0},
-        {"entity object unreadable", [](HostArena& host) { host.Declare(Entity, 0x400, false, false); }, 0},
-        {"block unreadable", [](HostArena& host) { host.Declare(Block, 0x200, false, false); }, 0},
-    };
-    for (const Case& c : cases) {
-        TearDown();
-        SetUp();
+         0, Step::BlockOffsetMissing},
+        {"null block", [](HostArena& host) { host.Put64(Entity + HOST_WEAPON_BLOCK_OFFSET, 0); }, 0,
+         Step::NoBlock},
+        {"entity object unreadable", [](HostArena& host) { host.Declare(Entity, 0x400, false, false); }, 0,
+         Step::EntityUnreadable},
+        {"block unreadable", [](HostArena& host) { host.Declare(Block, 0x200, false, false); }, 0,
+         Step::BlockUnreadable},
+    });
+    for (const SpoiledWalk<Step>& c : cases) {
+        Restart();
         SetSlot(0, 0xA);
         SetCount(1);
         c.spoil(arena);
-        EXPECT_TRUE(BuildVehicleWeaponList(c.handle).empty()) << c.name;
+        VehicleWeaponList list;
+        EXPECT_EQ(Stepwise::BuildVehicleWeaponList(c.handle, list), c.step) << c.name;
+        EXPECT_TRUE(list.empty()) << c.name;
+        EXPECT_TRUE(BuildVehicleWeaponList(c.handle).empty()) << c.name << ", through the silent routine";
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "plugin_allocations.h"
 #include "probe_test_support.h"
+#include "probes/reader_steps.h"
 #include "registry_contents.h"
 
 namespace {
@@ -99,7 +100,7 @@ TEST_F(WeaponInfoRegistryTest, SkipsNullAndUnreadableElementsAndGoesOnToTheEndOf
     arena.Put64(Array + 8 * recordCount++, 0x10); // a record pointer to never-declared memory
     AddRecord(0xC, 5, 0);
     arena.Declare(RecordAt(2), 0x300, false, false);
-    FillWeaponInfoRegistry();
+    EXPECT_EQ(Stepwise::FillWeaponInfoRegistry(), WeaponInfoRegistryStep::Filled);
     EXPECT_EQ(RegistryContents(), (std::map<std::uint32_t, bool>{{0xA, true}, {0xC, false}}));
 }
 
@@ -114,33 +115,55 @@ TEST_F(WeaponInfoRegistryTest, ReadsTheCountAsSixteenBits) {
     EXPECT_EQ(RegistryContents().size(), 2u);
 }
 
+// Each case stops the fill at one step, which the fill must name.
 TEST_F(WeaponInfoRegistryTest, LeavesTheRegistryAsItWasWhenTheTableGivesNothing) {
+    using Step = WeaponInfoRegistryStep;
     struct Case {
         const char* name;
         void (*spoil)(WeaponInfoRegistryTest& test);
+        Step step;
     };
     const Case cases[] = {
-        {"count 0", [](WeaponInfoRegistryTest& test) { test.UseTable(0); }},
-        {"null array", [](WeaponInfoRegistryTest&) { HostImageWeaponInfoTable.records = nullptr; }},
+        {"count 0", [](WeaponInfoRegistryTest& test) { test.UseTable(0); }, Step::NothingIndexed},
+        {"null array", [](WeaponInfoRegistryTest&) { HostImageWeaponInfoTable.records = nullptr; },
+         Step::NoArray},
         {"descriptor unreadable",
          [](WeaponInfoRegistryTest&) {
              SimPlatform::AddRegion(&HostImageWeaponInfoTable, sizeof HostImageWeaponInfoTable, false, false);
-         }},
+         },
+         Step::DescriptorUnreadable},
+        {"descriptor's count unreadable",
+         [](WeaponInfoRegistryTest&) {
+             SimPlatform::AddRegion(reinterpret_cast<std::uint8_t*>(&HostImageWeaponInfoTable) + 8, 8, false,
+                                    false);
+         },
+         Step::DescriptorUnreadable},
         {"table pattern not found",
          [](WeaponInfoRegistryTest&) {
              SimPlatform::SetHostImage(HostImageBegin, static_cast<std::uint32_t>(
                                                            HostImageWeaponInfoTablePattern - HostImageBegin));
-         }},
+         },
+         Step::TableMissing},
+        {"no record indexed",
+         [](WeaponInfoRegistryTest& test) {
+             // In the place of the record: a null element, then a record of neither class.
+             test.recordCount = 0;
+             test.AddNullElement();
+             test.AddRecord(0xB, 1, 1);
+         },
+         Step::NothingIndexed},
     };
     for (const Case& c : cases) {
-        TearDown();
-        SetUp();
+        Restart();
         recordCount = 0;
         SetRegistryContents({{0x77, true}});
         AddRecord(0xA, 3, 0);
         c.spoil(*this);
-        FillWeaponInfoRegistry();
+        EXPECT_EQ(Stepwise::FillWeaponInfoRegistry(), c.step) << c.name;
         EXPECT_EQ(RegistryContents(), (std::map<std::uint32_t, bool>{{0x77, true}})) << c.name;
+        FillWeaponInfoRegistry();
+        EXPECT_EQ(RegistryContents(), (std::map<std::uint32_t, bool>{{0x77, true}}))
+            << c.name << ", through the silent routine";
         EXPECT_FALSE(IsWeaponInfoRegistryEmpty()) << c.name;
     }
 }
@@ -171,11 +194,12 @@ TEST_F(WeaponInfoRegistryTest, AsksForItsStorageOnceAndIsLeftAsItWasWhenRefused)
         PluginAllocations::StartCounting();
         EXPECT_NO_THROW(FillWeaponInfoRegistry());
         EXPECT_EQ(PluginAllocations::StopCounting(), 1u);
+        EXPECT_EQ(Stepwise::FillWeaponInfoRegistry(), WeaponInfoRegistryStep::StorageRefused);
         PluginAllocations::Reset();
         EXPECT_EQ(RegistryContents(), before);
 
         PluginAllocations::StartCounting();
-        FillWeaponInfoRegistry();
+        EXPECT_EQ(Stepwise::FillWeaponInfoRegistry(), WeaponInfoRegistryStep::Filled);
         EXPECT_EQ(PluginAllocations::StopCounting(), 1u);
         EXPECT_EQ(RegistryContents().size(), before.size() + 10) << "the ten indexed records of the table";
     }
