@@ -74,6 +74,12 @@ class ProbeTest : public testing::Test {
         SimPlatform::AddCodeRegion(HostImageBegin, size);
     }
 
+    // Cuts the searched image where the given one of its patterns starts: the patterns before
+    // it are found, it and those after it are not.
+    static void UseHostImageUpTo(const std::uint8_t* pattern) {
+        SimPlatform::SetHostImage(HostImageBegin, static_cast<std::uint32_t>(pattern - HostImageBegin));
+    }
+
     // Handle i names the entity object at arena offset objectOffsets[i] (SIZE_MAX: none).
     void SetEntities(const std::vector<std::size_t>& objectOffsets) {
         entities.clear();

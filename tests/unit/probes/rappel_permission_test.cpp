@@ -50,13 +50,8 @@ TEST_F(RappelPermissionTest, ANegativeDisplacementReachesBeforeTheRecord) {
 TEST_F(RappelPermissionTest, WritesNothingWhenAnyStepFails) {
     using Step = RappelPermissionStep;
     const std::vector<SpoiledWalk<Step>> cases = WithEntityLookupFailures<Step>({
-        {"flag offset not found",
-         [](HostArena&) {
-             // The image up to the flag pattern: the resolver is there, the flag pattern not.
-             SimPlatform::SetHostImage(
-                 HostImageBegin, static_cast<std::uint32_t>(HostImageRappelFlagPattern - HostImageBegin));
-         },
-         0, Step::FlagOffsetMissing},
+        {"flag offset not found", [](HostArena&) { UseHostImageUpTo(HostImageRappelFlagPattern); }, 0,
+         Step::FlagOffsetMissing},
         {"null record pointer", [](HostArena& host) { host.Put64(Entity + 32, 0); }, 0, Step::NoRecord},
         {"entity object unreadable", [](HostArena& host) { host.Declare(Entity, 64, false, false); }, 0,
          Step::EntityUnreadable},

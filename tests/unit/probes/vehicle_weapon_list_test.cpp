@@ -155,12 +155,8 @@ TEST_F(VehicleWeaponListTest, UsesTheCountUpToTheSlotsThatFitInTheBlock) {
 TEST_F(VehicleWeaponListTest, IsEmptyWhenTheWayToTheBlockFails) {
     using Step = VehicleWeaponListStep;
     const std::vector<SpoiledWalk<Step>> cases = WithEntityLookupFailures<Step>({
-        {"block offset not found",
-         [](HostArena&) {
-             SimPlatform::SetHostImage(
-                 HostImageBegin, static_cast<std::uint32_t>(HostImageWeaponBlockPattern - HostImageBegin));
-         },
-         0, Step::BlockOffsetMissing},
+        {"block offset not found", [](HostArena&) { UseHostImageUpTo(HostImageWeaponBlockPattern); }, 0,
+         Step::BlockOffsetMissing},
         {"null block", [](HostArena& host) { host.Put64(Entity + HOST_WEAPON_BLOCK_OFFSET, 0); }, 0,
          Step::NoBlock},
         {"entity object unreadable", [](HostArena& host) { host.Declare(Entity, 0x400, false, false); }, 0,

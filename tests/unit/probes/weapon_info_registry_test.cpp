@@ -139,10 +139,7 @@ TEST_F(WeaponInfoRegistryTest, LeavesTheRegistryAsItWasWhenTheTableGivesNothing)
          },
          Step::DescriptorUnreadable},
         {"table pattern not found",
-         [](WeaponInfoRegistryTest&) {
-             SimPlatform::SetHostImage(HostImageBegin, static_cast<std::uint32_t>(
-                                                           HostImageWeaponInfoTablePattern - HostImageBegin));
-         },
+         [](WeaponInfoRegistryTest&) { UseHostImageUpTo(HostImageWeaponInfoTablePattern); },
          Step::TableMissing},
         {"no record indexed",
          [](WeaponInfoRegistryTest& test) {
