@@ -2,7 +2,7 @@
 // routines (rappel_permission.h, weapon_info_registry.h, vehicle_weapon_list.h) are these forms
 // with the answer dropped, since nothing in the plugin may act on a failure of the host's
 // memory; this header is for them and for the tests, which must tell a walk that stopped at
-// the step it was meant to from one that stopped earlier. Nothing else includes it.
+// the step it was meant to from one that stopped earlier (the fuzz target among them).
 #pragma once
 
 #include <cstdint>
