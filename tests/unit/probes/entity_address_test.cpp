@@ -6,10 +6,13 @@
 #include <cstring>
 #include <vector>
 
+#include "host_objects_layout.h"
 #include "probe_test_support.h"
 #include "probes/reader_steps.h"
 
 namespace {
+
+namespace Layout = HostObjectsLayout;
 
 // A copy of the routine lives in the arena, which is data: calling it would fault on its
 // non-executable page.
@@ -67,8 +70,8 @@ TEST_F(EntityAddressTest, AResolverMatchInDataIsNeverCalledByTheReaders) {
     std::vector<std::uint8_t> dataImage(HostImageBegin, HostImageEnd);
     SimPlatform::SetHostImage(dataImage.data(), static_cast<std::uint32_t>(imageSize));
     SimPlatform::AddRegion(dataImage.data(), imageSize, true, false);
-    arena.PutPointer(Entity + 32, 0x1000);
-    arena.Put32(0x1000 + HOST_RAPPEL_FLAG_OFFSET + 4, 0x1);
+    arena.PutPointer(Entity + Layout::ObjectRecordPointer, 0x1000);
+    arena.Put32(0x1000 + Layout::PermissionWord, 0x1);
     const std::vector<std::uint8_t> before = arena.bytes;
 
     EXPECT_EQ(Stepwise::ForceRappelPermission(0), RappelPermissionStep::ResolverNotCode);

@@ -5,21 +5,24 @@
 #include <cstdint>
 #include <vector>
 
+#include "host_objects_layout.h"
 #include "probe_test_support.h"
 #include "probes/reader_steps.h"
 
 namespace {
 
-// The entity object's pointer at +32 leads to the record at 0x1000; with the stand-in image's
-// displacement the permission word is at 0x1000 + 0x1C8 + 4.
+namespace Layout = HostObjectsLayout;
+
+// The entity object's record pointer leads to the record at 0x1000, which holds the permission
+// word where the stand-in image's displacement puts it.
 class RappelPermissionTest : public EntityReaderTest {
   protected:
     static constexpr std::size_t Record = 0x1000;
-    static constexpr std::size_t Word = Record + HOST_RAPPEL_FLAG_OFFSET + 4;
+    static constexpr std::size_t Word = Record + Layout::PermissionWord;
 
     void SetUp() override {
         EntityReaderTest::SetUp();
-        arena.PutPointer(Entity + 32, Record);
+        arena.PutPointer(Entity + Layout::ObjectRecordPointer, Record);
     }
 };
 
@@ -52,10 +55,12 @@ TEST_F(RappelPermissionTest, WritesNothingWhenAnyStepFails) {
     const std::vector<SpoiledWalk<Step>> cases = WithEntityLookupFailures<Step>({
         {"flag offset not found", [](HostArena&) { UseHostImageUpTo(HostImageRappelFlagPattern); }, 0,
          Step::FlagOffsetMissing},
-        {"null record pointer", [](HostArena& host) { host.Put64(Entity + 32, 0); }, 0, Step::NoRecord},
+        {"null record pointer", [](HostArena& host) { host.Put64(Entity + Layout::ObjectRecordPointer, 0); },
+         0, Step::NoRecord},
         {"entity object unreadable", [](HostArena& host) { host.Declare(Entity, 64, false, false); }, 0,
          Step::EntityUnreadable},
-        {"record pointer into unreadable memory", [](HostArena& host) { host.Put64(Entity + 32, 0x10); }, 0,
+        {"record pointer into unreadable memory",
+         [](HostArena& host) { host.Put64(Entity + Layout::ObjectRecordPointer, 0x10); }, 0,
          Step::WordUnreadable},
         {"word read-only", [](HostArena& host) { host.Declare(Word, 4, true, false); }, 0,
          Step::WordNotWritable},

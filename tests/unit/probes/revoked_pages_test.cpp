@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "host_objects_layout.h"
 #include "platform/platform.h"
 #include "probe_test_support.h"
 #include "probes/reader_steps.h"
@@ -14,6 +15,8 @@
 #include "sim_pages.h"
 
 namespace {
+
+namespace Layout = HostObjectsLayout;
 
 // Page 0: the helicopter's entity object. Page 1: its record with the permission word. Page 2:
 // its weapon block. Pages 3 to 5: slot i's object, first link and weapon info, one page each.
@@ -29,7 +32,7 @@ class RevokedPagesTest : public ProbeTest {
     static constexpr std::size_t TablePage = 6;
     static constexpr std::size_t SecondRecordPage = 7;
     static constexpr std::size_t PoolPage = 8;
-    static constexpr std::size_t Word = HOST_RAPPEL_FLAG_OFFSET + 4;
+    static constexpr std::size_t Word = Layout::PermissionWord;
     static constexpr std::uint32_t WordBefore = 0x00000001;
     std::uint8_t* pages = SimAllocatePages(PageCount);
 
@@ -54,26 +57,26 @@ class RevokedPagesTest : public ProbeTest {
         *hostPool = {1, 0, objects};
         HostImageEntityPool = hostPool;
 
-        Put64(Page(EntityPage) + 32, Page(RecordPage));
+        Put64(Page(EntityPage) + Layout::ObjectRecordPointer, Page(RecordPage));
         Put32(Page(RecordPage) + Word, WordBefore);
         Put64(Page(EntityPage) + HOST_WEAPON_BLOCK_OFFSET, Page(BlockPage));
         for (std::size_t i = 0; i < 3; ++i) {
             std::uint8_t* slot = Page(FirstSlotPage + i);
-            Put64(Page(BlockPage) + 104 + 8 * i, slot);
-            Put64(slot + 24, slot + 0x100);         // the first link holds the weapon itself
-            Put64(slot + 0x100 + 64, slot + 0x200); // its weapon info
-            Put32(slot + 0x200 + 16, 0xA0 + static_cast<std::uint32_t>(i));
+            Put64(Page(BlockPage) + Layout::BlockSlots + 8 * i, slot);
+            Put64(slot + Layout::SlotFirstLink, slot + 0x100); // the first link holds the weapon itself
+            Put64(slot + 0x100 + Layout::HolderWeaponInfo, slot + 0x200); // its weapon info
+            Put32(slot + 0x200 + Layout::InfoHash, 0xA0 + static_cast<std::uint32_t>(i));
         }
-        Put32(Page(BlockPage) + 276, 3);
+        Put32(Page(BlockPage) + Layout::BlockSlotCount, 3);
 
         auto** records = reinterpret_cast<void**>(Page(TablePage) + 0xC00);
         records[0] = Page(TablePage);
         records[1] = Page(SecondRecordPage);
         for (std::size_t i = 0; i < 2; ++i) {
             auto* record = static_cast<std::uint8_t*>(records[i]);
-            Put32(record + 16, 0xA0 + static_cast<std::uint32_t>(i));
-            Put32(record + 32, 3); // a cannon
-            Put32(record + 680, 1);
+            Put32(record + Layout::InfoHash, 0xA0 + static_cast<std::uint32_t>(i));
+            Put32(record + Layout::InfoFirstCode, 3); // a cannon
+            Put32(record + Layout::InfoIndexedWord, 1);
         }
         HostImageWeaponInfoTable = {records, 2};
     }

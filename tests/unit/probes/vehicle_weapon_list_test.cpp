@@ -6,11 +6,14 @@
 #include <vector>
 
 #include "firing_patterns.h"
+#include "host_objects_layout.h"
 #include "probe_test_support.h"
 #include "probes/reader_steps.h"
 #include "registry_contents.h"
 
 namespace {
+
+namespace Layout = HostObjectsLayout;
 
 // The entity object's weapon block pointer (at the stand-in image's displacement) leads to the
 // block at 0x1000. Slot i has its slot object, first link, second link and weapon info at fixed
@@ -32,12 +35,14 @@ class VehicleWeaponListTest : public EntityReaderTest {
 
     // Slot i holds a weapon through its first link (the second link's field left 0).
     void SetSlot(std::size_t i, std::uint32_t hash) {
-        arena.PutPointer(Block + 104 + 8 * i, SlotObject(i));
-        arena.PutPointer(SlotObject(i) + 24, FirstLink(i));
-        arena.PutPointer(FirstLink(i) + 64, WeaponInfo(i));
-        arena.Put32(WeaponInfo(i) + 16, hash);
+        arena.PutPointer(Block + Layout::BlockSlots + 8 * i, SlotObject(i));
+        arena.PutPointer(SlotObject(i) + Layout::SlotFirstLink, FirstLink(i));
+        arena.PutPointer(FirstLink(i) + Layout::HolderWeaponInfo, WeaponInfo(i));
+        arena.Put32(WeaponInfo(i) + Layout::InfoHash, hash);
     }
-    void SetCount(std::int32_t count) { arena.Put32(Block + 276, static_cast<std::uint32_t>(count)); }
+    void SetCount(std::int32_t count) {
+        arena.Put32(Block + Layout::BlockSlotCount, static_cast<std::uint32_t>(count));
+    }
     // The hashes listed for handle 0, whose walk must reach the slots, whatever it finds there.
     std::vector<std::uint32_t> Hashes() {
         VehicleWeaponList list;
@@ -96,9 +101,10 @@ TEST_F(VehicleWeaponListTest, TakesTheSecondLinkOnlyWhenPlausible) {
         Restart();
         SetSlot(0, 0xA);
         SetCount(1);
-        arena.PutPointer(SecondLink(0) + 64, SecondWeaponInfo(0));
-        arena.Put32(SecondWeaponInfo(0) + 16, 0xB);
-        arena.Put64(FirstLink(0) + 24, c.secondLink == 1 ? arena.AddressOf(SecondLink(0)) : c.secondLink);
+        arena.PutPointer(SecondLink(0) + Layout::HolderWeaponInfo, SecondWeaponInfo(0));
+        arena.Put32(SecondWeaponInfo(0) + Layout::InfoHash, 0xB);
+        arena.Put64(FirstLink(0) + Layout::LinkSecondLink,
+                    c.secondLink == 1 ? arena.AddressOf(SecondLink(0)) : c.secondLink);
         EXPECT_EQ(Hashes(), c.expected) << c.name;
     }
 }
@@ -109,16 +115,17 @@ TEST_F(VehicleWeaponListTest, SkipsASlotWithoutAWeaponAndReadsTheSlotsAfterIt) {
         void (*spoil)(HostArena& host);
     };
     const Case cases[] = {
-        {"null first link", [](HostArena& host) { host.Put64(SlotObject(0) + 24, 0); }},
-        {"weapon info 0", [](HostArena& host) { host.Put64(FirstLink(0) + 64, 0); }},
+        {"null first link", [](HostArena& host) { host.Put64(SlotObject(0) + Layout::SlotFirstLink, 0); }},
+        {"weapon info 0", [](HostArena& host) { host.Put64(FirstLink(0) + Layout::HolderWeaponInfo, 0); }},
         {"weapon info above the range",
-         [](HostArena& host) { host.Put64(FirstLink(0) + 64, 0x1000000000000); }},
+         [](HostArena& host) { host.Put64(FirstLink(0) + Layout::HolderWeaponInfo, 0x1000000000000); }},
         {"weapon info in range but unreadable",
-         [](HostArena& host) { host.Put64(FirstLink(0) + 64, 0xFFFFFFFFFFFF); }},
-        {"hash 0", [](HostArena& host) { host.Put32(WeaponInfo(0) + 16, 0); }},
+         [](HostArena& host) { host.Put64(FirstLink(0) + Layout::HolderWeaponInfo, 0xFFFFFFFFFFFF); }},
+        {"hash 0", [](HostArena& host) { host.Put32(WeaponInfo(0) + Layout::InfoHash, 0); }},
         {"slot object unreadable", [](HostArena& host) { host.Declare(SlotObject(0), 0x40, false, false); }},
         {"first link unreadable", [](HostArena& host) { host.Declare(FirstLink(0), 0x80, false, false); }},
-        {"slot pointer into unreadable memory", [](HostArena& host) { host.Put64(Block + 104, 0x10); }},
+        {"slot pointer into unreadable memory",
+         [](HostArena& host) { host.Put64(Block + Layout::BlockSlots, 0x10); }},
     };
     for (const Case& c : cases) {
         Restart();

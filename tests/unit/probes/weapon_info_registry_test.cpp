@@ -7,12 +7,15 @@
 #include <map>
 #include <vector>
 
+#include "host_objects_layout.h"
 #include "plugin_allocations.h"
 #include "probe_test_support.h"
 #include "probes/reader_steps.h"
 #include "registry_contents.h"
 
 namespace {
+
+namespace Layout = HostObjectsLayout;
 
 // The host's table descriptor is the stand-in image's own; its array lives at 0x8000 in the
 // arena and record i at 0x100 + 0x300 * i.
@@ -26,10 +29,10 @@ class WeaponInfoRegistryTest : public ProbeTest {
     void AddRecord(std::uint32_t hash, std::int32_t firstCode, std::int32_t secondCode,
                    std::uint32_t indexed = 1) {
         const std::size_t record = RecordAt(recordCount);
-        arena.Put32(record + 16, hash);
-        arena.Put32(record + 32, static_cast<std::uint32_t>(firstCode));
-        arena.Put32(record + 84, static_cast<std::uint32_t>(secondCode));
-        arena.Put32(record + 680, indexed);
+        arena.Put32(record + Layout::InfoHash, hash);
+        arena.Put32(record + Layout::InfoFirstCode, static_cast<std::uint32_t>(firstCode));
+        arena.Put32(record + Layout::InfoSecondCode, static_cast<std::uint32_t>(secondCode));
+        arena.Put32(record + Layout::InfoIndexedWord, indexed);
         arena.PutPointer(Array + 8 * recordCount, record);
         ++recordCount;
         UseTable(recordCount);
