@@ -71,6 +71,17 @@ void CheckNoWorldMisuse() {
     Check(World.errors.empty(), "the world saw no misuse", World.errors.empty() ? "" : World.errors.front());
 }
 
+void ReportHostFaults() {
+    for (const std::string& error : SimHost.protocolErrors) {
+        Check(false, "no breach of the call protocol", error);
+    }
+    for (const std::string& error : World.errors) {
+        Check(false, "the world saw no misuse", error);
+    }
+    SimHost.protocolErrors.clear();
+    World.errors.clear();
+}
+
 void SetChecksQuiet(bool quiet) {
     Tally.quiet = quiet;
 }

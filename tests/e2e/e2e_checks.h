@@ -16,6 +16,10 @@ void CheckEqualText(const std::string& actual, const std::string& expected, cons
 // names the first.
 void CheckNoProtocolBreach();
 void CheckNoWorldMisuse();
+// Fails a check for every breach of the call protocol and every misuse of the host recorded so
+// far, then forgets them; silent when there is none. Run before a world is discarded and at the
+// end of a scenario, so that no world's faults go unjudged.
+void ReportHostFaults();
 
 // Quiet checks print only their failures (the demo's narration keeps the screen for itself).
 void SetChecksQuiet(bool quiet);

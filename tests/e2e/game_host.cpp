@@ -77,5 +77,6 @@ int main(int argc, char** argv) {
     std::printf("%s\n", scenario->name);
     scenario->run();
     CheckNobodyThrownOut();
+    ReportHostFaults();
     return FinishChecks(scenario->name);
 }

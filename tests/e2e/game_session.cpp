@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "e2e_checks.h"
 #include "host/script_hook.h"
 #include "host_filler.h"
 #include "host_image.h"
@@ -115,6 +116,7 @@ bool UnloadPlugin() {
 }
 
 void ResetWorld() {
+    ReportHostFaults();
     WorldReset();
     WorldAttachHostImage(&HostImageEntityPool, &HostImageWeaponInfoTable);
 }

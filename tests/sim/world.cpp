@@ -3,6 +3,7 @@
 #include "world.h"
 
 #include <algorithm>
+#include <string>
 
 #include "sim_host.h"
 #include "sim_platform.h"
@@ -22,7 +23,25 @@ void WorldReset() {
     SimWorld::PublishToImage();
 }
 
+namespace {
+
+// The host draws a text and runs a task sequence only once it has been ended or closed; one left
+// open across a frame is what the next frame's own scripts then write into.
+void JudgeWhatTheFrameLeftOpen() {
+    if (World.text.open) {
+        World.errors.push_back("a text command under \"" + World.text.label +
+                               "\" was left open across a frame");
+    }
+    if (World.openSequence != 0) {
+        World.errors.push_back("task sequence " + std::to_string(World.openSequence) +
+                               " was left open across a frame");
+    }
+}
+
+} // namespace
+
 void WorldStepFrame() {
+    JudgeWhatTheFrameLeftOpen();
     ++World.frame;
     World.timeMs += WorldFrameMs;
     SimPlatform::AdvanceTickCount(WorldFrameMs);

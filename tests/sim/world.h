@@ -25,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,9 @@ struct SimWorldState {
     std::uint64_t rappelDurationMs = 1500;
     std::uint64_t landingDurationMs = 3000; // until a landing sequence has played out
     std::map<std::int32_t, SimPed> peds;
+    // Handles of entities deleted since the reset: the host may hand such a number to a new
+    // entity, so a command that still names one would act on someone else.
+    std::set<std::int32_t> deletedHandles;
     std::map<std::int32_t, SimVehicle> vehicles;
     std::map<std::uint32_t, SimModel> models;
     std::vector<SimWeaponInfo> weaponInfos;

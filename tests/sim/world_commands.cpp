@@ -5,6 +5,7 @@
 
 #include "sim_host.h"
 #include "world.h"
+#include "world_command_words.h"
 #include "world_internal.h"
 
 namespace {
@@ -65,9 +66,32 @@ constexpr CommandHandler CommandHandlers[] = {
     {"END_TEXT_COMMAND_DISPLAY_HELP", EndTextCommandDisplayHelp},
 };
 
+// A command that names an entity deleted before would, in the host, act on whatever entity the
+// host has handed that number to since; the world refuses to guess and records it. Asking
+// whether the entity is dead is the one question about a handle that may be gone, and a gone
+// entity reads as dead.
+bool NamesDeletedEntity(const CommandInfo& command, const std::uint64_t* args) {
+    if (std::strcmp(command.name, "IS_ENTITY_DEAD") == 0) {
+        return false;
+    }
+    bool named = false;
+    for (std::size_t i = 0; command.arguments[i] != '\0'; ++i) {
+        const std::int32_t handle = Int(args, i);
+        if (command.arguments[i] == 'h' && handle != 0 && World.deletedHandles.count(handle) != 0) {
+            World.errors.push_back(std::string(command.name) + " was handed " + std::to_string(handle) +
+                                   ", deleted before");
+            named = true;
+        }
+    }
+    return named;
+}
+
 } // namespace
 
 void WorldRunCommand(const CommandInfo& command, const std::uint64_t* args, std::uint64_t* result) {
+    if (NamesDeletedEntity(command, args)) {
+        return;
+    }
     for (const CommandHandler& handler : CommandHandlers) {
         if (std::strcmp(handler.name, command.name) == 0) {
             handler.run(args, result);

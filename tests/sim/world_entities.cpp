@@ -142,6 +142,7 @@ void DeletePed(std::int32_t handle) {
     WorldLog("deletes " + WorldEntityName(handle));
     UnpublishObject(handle);
     World.peds.erase(handle);
+    World.deletedHandles.insert(handle);
 }
 
 void DeleteVehicle(std::int32_t handle) {
@@ -159,6 +160,7 @@ void DeleteVehicle(std::int32_t handle) {
     }
     UnpublishObject(handle);
     World.vehicles.erase(handle);
+    World.deletedHandles.insert(handle);
 }
 
 } // namespace SimWorld

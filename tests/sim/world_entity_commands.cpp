@@ -54,6 +54,8 @@ void DeleteEntity(Args args, Result) {
     const std::int32_t handle = ReadVariable(args, 0);
     if (handle == World.playerPed && handle != 0) {
         World.errors.push_back("the player's ped was handed to DELETE_ENTITY");
+    } else if (World.deletedHandles.count(handle) != 0) {
+        World.errors.push_back("DELETE_ENTITY was handed " + std::to_string(handle) + ", deleted before");
     } else if (World.peds.count(handle) != 0) {
         DeletePed(handle);
     } else if (World.vehicles.count(handle) != 0) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "crew_scenario.h"
 #include "host/commands.h"
@@ -139,6 +140,71 @@ TEST_F(SimulatedWorld, ACommandThatSeatsSomeoneInAnOccupiedSeatThrowsTheOccupant
         if (c.occupied) {
             EXPECT_EQ(WorldFindPed(occupant)->vehicle, 0) << "thrown out";
         }
+    }
+}
+
+TEST_F(SimulatedWorld, AHandleUsedAfterItsDeletionAndATextOrSequenceLeftOpenAcrossAFrameAreRecorded) {
+    struct Case {
+        const char* name;
+        void (*misuse)(std::int32_t heli, std::int32_t passenger);
+        const char* error; // "{P}" stands for the passenger's handle; null: nothing recorded
+    } const cases[] = {
+        {"a deleted passenger seated",
+         [](std::int32_t heli, std::int32_t passenger) {
+             Entity copy = passenger;
+             DELETE_ENTITY(&copy);
+             SET_PED_INTO_VEHICLE(passenger, heli, 1);
+         },
+         "SET_PED_INTO_VEHICLE was handed {P}, deleted before"},
+        {"a deleted passenger deleted again",
+         [](std::int32_t, std::int32_t passenger) {
+             Entity first = passenger;
+             Entity second = passenger;
+             DELETE_ENTITY(&first);
+             DELETE_ENTITY(&second);
+         },
+         "DELETE_ENTITY was handed {P}, deleted before"},
+        {"a deleted passenger asked whether it is dead",
+         [](std::int32_t, std::int32_t passenger) {
+             Entity copy = passenger;
+             DELETE_ENTITY(&copy);
+             EXPECT_TRUE(IS_ENTITY_DEAD(passenger, true));
+         },
+         nullptr},
+        {"a help text left open while the script waits",
+         [](std::int32_t, std::int32_t) {
+             BEGIN_TEXT_COMMAND_DISPLAY_HELP("STRING");
+             scriptWait(0);
+             END_TEXT_COMMAND_DISPLAY_HELP(0, false, false, 5000);
+         },
+         "a text command under \"STRING\" was left open across a frame"},
+        {"a task sequence left open while the script waits",
+         [](std::int32_t, std::int32_t) {
+             std::int32_t sequence = 0;
+             OPEN_SEQUENCE_TASK(&sequence);
+             scriptWait(0);
+             CLOSE_SEQUENCE_TASK(sequence);
+             CLEAR_SEQUENCE_TASK(&sequence);
+         },
+         "task sequence 11 was left open across a frame"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetScene();
+        const std::int32_t heli = HoverWithPlayer();
+        const std::int32_t passenger = AddPassenger(heli, 2);
+        c.misuse(heli, passenger);
+        if (c.error == nullptr) {
+            EXPECT_TRUE(World.errors.empty());
+            continue;
+        }
+        std::string expected = c.error;
+        if (const std::size_t at = expected.find("{P}"); at != std::string::npos) {
+            expected.replace(at, 3, std::to_string(passenger));
+        }
+        ASSERT_EQ(World.errors.size(), 1u) << "the misuse fails every scenario";
+        EXPECT_EQ(World.errors[0], expected);
+        World.errors.clear();
     }
 }
 
