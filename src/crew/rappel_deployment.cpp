@@ -80,12 +80,8 @@ RappelList CollectPassengers(Ped playerPed, std::int32_t seatCount) {
         if (ped == 0) {
             continue;
         }
-        if (ped == playerPed) {
-            passengers.push_back(ped);
-            continue;
-        }
-        const bool dead = IS_ENTITY_DEAD(ped, true);
-        if (dead && seat <= 2) {
+        // Asked of everyone else in seat order, though only the rope seats use the answer.
+        if (ped != playerPed && IS_ENTITY_DEAD(ped, true) && seat <= 2) {
             DELETE_ENTITY(&ped);
             continue;
         }
