@@ -40,6 +40,10 @@ struct WinExceptionRecord {
 static_assert(offsetof(WinExceptionRecord, parameterCount) == 24 &&
               offsetof(WinExceptionRecord, information) == 32 && sizeof(WinExceptionRecord) == 152);
 
+// CONTEXT, x64: where a handler finds and sets the faulting thread's Rsp and Rip.
+inline constexpr std::size_t WinContextRsp = 0x98;
+inline constexpr std::size_t WinContextRip = 0xF8;
+
 // EXCEPTION_POINTERS: the record, and the CONTEXT of the faulting thread.
 struct WinExceptionPointers {
     WinExceptionRecord* record;

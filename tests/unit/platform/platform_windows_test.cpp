@@ -7,11 +7,22 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string_view>
 #include <thread>
 
 #include "platform/platform.h"
 #include "windows_api.h"
+
+extern "C" {
+// kept_registers_windows.S
+std::uint32_t KeptRegistersLostAcrossGuardedCall(const void* call, void (*routine)(void*), void* context,
+                                                 std::uintptr_t* third);
+void OverwriteKeptRegistersAndRead(void* address);
+// guarded_call_windows.S, under the fault guard's own declaration
+int HeliCrewGuardedCall(void (*routine)(void*), void* context, std::uintptr_t* resumeStack);
+extern const char HeliCrewGuardedCallResume[];
+}
 
 namespace {
 
@@ -216,6 +227,17 @@ void ClobberAndFault(void* context) {
     ReadByte(context);
 }
 
+// Of KeptRegistersLostAcrossGuardedCall's answer: a bit for each register that came back changed.
+void ExpectEveryKeptRegisterSurvived(std::uint32_t lost) {
+    const char* const registers[] = {"rbx",   "rbp",   "rdi",   "rsi",   "r12",   "r13",
+                                     "r14",   "r15",   "xmm6",  "xmm7",  "xmm8",  "xmm9",
+                                     "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15"};
+    for (std::size_t bit = 0; bit < std::size(registers); ++bit) {
+        EXPECT_EQ(lost >> bit & 1, 0u) << registers[bit] << " did not survive the fault";
+    }
+    EXPECT_EQ(lost >> std::size(registers), 0u);
+}
+
 TEST(FaultGuard, TheCallersRegistersSurviveAFault) {
     Platform::InstallFaultGuard();
     TestPages noAccess(WinPageNoAccess);
@@ -244,7 +266,49 @@ TEST(FaultGuard, TheCallersRegistersSurviveAFault) {
     for (std::size_t i = 0; i < 10; ++i) {
         EXPECT_EQ(reals[i], realSeed * static_cast<double>(i + 2)) << "real " << i;
     }
+
+    // The same from a caller that holds a value in every one of those registers, and nothing
+    // anywhere else: the compiled caller above keeps some of its values on the stack instead.
+    fault = 0;
+    ExpectEveryKeptRegisterSurvived(KeptRegistersLostAcrossGuardedCall(
+        reinterpret_cast<const void*>(&Platform::RunGuarded), OverwriteKeptRegistersAndRead, at, &fault));
+    EXPECT_EQ(fault, reinterpret_cast<std::uintptr_t>(at)) << "the routine faulted";
     Platform::RemoveFaultGuard();
+}
+
+// The guarded call's own resume, apart from RunGuarded: RunGuarded keeps some of those registers
+// on its own stack as well, which would hide a resume that restores them wrong. Here a handler of
+// the test's resumes the faulted routine the way the guard's does.
+struct DirectResume {
+    std::uintptr_t stack = 0; // what the guarded call stores before it calls the routine
+    std::uintptr_t page = 0;
+    int resumes = 0;
+};
+DirectResume Direct;
+
+long __stdcall ResumeTheGuardedCall(WinExceptionPointers* pointers) {
+    const WinExceptionRecord& record = *pointers->record;
+    if (record.code != WinExceptionAccessViolation || record.parameterCount < 2 ||
+        record.information[1] - Direct.page >= Page || Direct.stack == 0) {
+        return WinExceptionContinueSearch;
+    }
+    ++Direct.resumes;
+    auto* const context = static_cast<std::uint8_t*>(pointers->context);
+    const auto resume = reinterpret_cast<std::uintptr_t>(HeliCrewGuardedCallResume);
+    std::memcpy(context + WinContextRsp, &Direct.stack, sizeof Direct.stack);
+    std::memcpy(context + WinContextRip, &resume, sizeof resume);
+    return WinExceptionContinueExecution;
+}
+
+TEST(FaultGuard, TheGuardedCallsResumeRestoresEveryKeptRegister) {
+    TestPages noAccess(WinPageNoAccess);
+    Direct = DirectResume{0, reinterpret_cast<std::uintptr_t>(noAccess.base), 0};
+    void* const handler = AddVectoredExceptionHandler(1, ResumeTheGuardedCall);
+    ExpectEveryKeptRegisterSurvived(
+        KeptRegistersLostAcrossGuardedCall(reinterpret_cast<const void*>(&HeliCrewGuardedCall),
+                                           OverwriteKeptRegistersAndRead, noAccess.base, &Direct.stack));
+    RemoveVectoredExceptionHandler(handler);
+    EXPECT_EQ(Direct.resumes, 1) << "the routine faulted and was resumed once";
 }
 
 // A host handler, as games install them: it takes what it knows (its own exception, and access
