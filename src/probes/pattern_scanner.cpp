@@ -466,17 +466,9 @@ CpuIdentity IdentifyCpu() {
     return cpu;
 }
 
-// Measured with the benchmark, side by side with memchr (docs/performance.md): on Intel's
-// Skylake-SP a request per line runs at about 1.1 times memchr, one per page at 0.8, none at
-// 0.75; on AMD's Zen 4 a request per line runs at 0.67 to 0.75 times memchr, none at 0.93 to
-// 1.15, one per page at 1.09 to 1.31. So the Zen family (AMD from family 0x17, and Hygon's cores
-// built on it) gets one per page; every other processor, older AMD cores included, keeps the
-// request per line, the choice measured best where no other figure exists.
 Prefetch DetectPrefetch() {
     const CpuIdentity cpu = IdentifyCpu();
-    const bool zen = (std::strcmp(cpu.vendor, "AuthenticAMD") == 0 && cpu.family >= 0x17) ||
-                     std::strcmp(cpu.vendor, "HygonGenuine") == 0;
-    return zen ? Prefetch::PerPage : Prefetch::PerLine;
+    return PatternScanner::PrefetchFor(cpu.vendor, cpu.family);
 }
 
 // ---- The guarded walk over the image ---------------------------------------------------
@@ -687,6 +679,18 @@ ScanPath ChosenScanPath() {
 Prefetch ChosenPrefetch() {
     static const Prefetch chosen = DetectPrefetch();
     return chosen;
+}
+
+// Measured with the benchmark, side by side with memchr (docs/performance.md): on Intel's
+// Skylake-SP a request per line runs at about 1.1 times memchr, one per page at 0.8, none at
+// 0.75; on AMD's Zen 4 a request per line runs at 0.67 to 0.75 times memchr, none at 0.93 to
+// 1.15, one per page at 1.09 to 1.31. So the Zen family (AMD from family 0x17, and Hygon's cores
+// built on it) gets one per page; every other processor, older AMD cores included, keeps the
+// request per line, the choice measured best where no other figure exists.
+Prefetch PrefetchFor(const char* vendor, unsigned int family) {
+    const bool zen = vendor != nullptr && ((std::strcmp(vendor, "AuthenticAMD") == 0 && family >= 0x17) ||
+                                           std::strcmp(vendor, "HygonGenuine") == 0);
+    return zen ? Prefetch::PerPage : Prefetch::PerLine;
 }
 
 const std::uint8_t* FindInSpanWith(ScanPath path, const std::uint8_t* begin, const std::uint8_t* end,

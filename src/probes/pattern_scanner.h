@@ -62,6 +62,10 @@ bool IsScanPathAvailable(ScanPath path);
 // and Hygon's, one per line on every other processor).
 ScanPath ChosenScanPath();
 Prefetch ChosenPrefetch();
+// The prefetch for a processor by its cpuid vendor text (leaf 0, as "AuthenticAMD") and family
+// (leaf 1, the extended family added to a base family of 0xF): PerPage for AMD from family 0x17
+// and for Hygon, PerLine for every other processor. A null vendor is one not known.
+Prefetch PrefetchFor(const char* vendor, unsigned int family);
 // FindInSpan through the given path (with the chosen prefetch) or tuning; a path the processor
 // cannot run falls back to Portable.
 const std::uint8_t* FindInSpanWith(ScanPath path, const std::uint8_t* begin, const std::uint8_t* end,

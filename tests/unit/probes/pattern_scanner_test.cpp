@@ -209,22 +209,49 @@ TEST(FindInSpan, TakesTheWidestPathTheProcessorCanRun) {
     EXPECT_EQ(PatternScanner::ChosenScanPath(), avx2 ? ScanPath::Avx2 : ScanPath::Sse2);
 }
 
+// Pages of real memory followed by one without access, so that a read past them faults; freed
+// at the end of the scope.
+struct PagesBeforeANoAccessPage {
+    std::size_t count;
+    std::uint8_t* pages = SimAllocatePages(count + 1);
+    explicit PagesBeforeANoAccessPage(std::size_t readable) : count(readable) {
+        if (pages != nullptr && !SimProtectPages(pages + count * SimPageSize, 1, SimPageAccess::None)) {
+            SimFreePages(pages, count + 1);
+            pages = nullptr;
+        }
+    }
+    ~PagesBeforeANoAccessPage() {
+        if (pages != nullptr) {
+            SimProtectPages(pages, count + 1, SimPageAccess::ReadWrite);
+            SimFreePages(pages, count + 1);
+        }
+    }
+    PagesBeforeANoAccessPage(const PagesBeforeANoAccessPage&) = delete;
+    PagesBeforeANoAccessPage& operator=(const PagesBeforeANoAccessPage&) = delete;
+};
+
 // The prefetch choices differ only in speed: every one of them, on every path, finds what the
-// reference finds, in spans that start and end at every alignment around page edges.
+// reference finds, in spans on real pages that start at every alignment around a page edge and
+// end at every alignment up to a page that cannot be read.
 TEST(FindInSpan, EveryPrefetchChoiceGivesTheSameAnswers) {
+    constexpr std::size_t Pages = 5;
+    const PagesBeforeANoAccessPage storage(Pages);
+    ASSERT_NE(storage.pages, nullptr);
     std::mt19937 random(13);
-    std::vector<std::uint8_t> memory = Noise(ResolverPattern, 5 * 4096, random);
+    std::vector<std::uint8_t> memory = Noise(ResolverPattern, Pages * SimPageSize, random);
     for (int i = 0; i < 12; ++i) {
         Plant(memory, random() % memory.size(), PatternTable[random() % std::size(PatternTable)], random);
     }
+    std::memcpy(storage.pages, memory.data(), memory.size());
+    constexpr std::size_t FirstFrom = SimPageSize - 130;
     for (const ScanPath path : {ScanPath::Sse2, ScanPath::Avx2}) {
         for (const PatternScanner::Prefetch prefetch :
              {PatternScanner::Prefetch::PerLine, PatternScanner::Prefetch::PerPage,
               PatternScanner::Prefetch::None}) {
             for (const BytePattern& pattern : PatternTable) {
-                for (std::size_t from = 4096 - 130; from < 4096 + 130; from += 7) {
-                    const std::uint8_t* begin = memory.data() + from;
-                    const std::uint8_t* end = memory.data() + memory.size() - from / 3;
+                for (std::size_t from = FirstFrom; from < SimPageSize + 130; from += 7) {
+                    const std::uint8_t* begin = storage.pages + from;
+                    const std::uint8_t* end = storage.pages + memory.size() - (from - FirstFrom);
                     ASSERT_EQ(PatternScanner::FindInSpanWith({path, prefetch}, begin, end, pattern),
                               ReferenceFind(begin, end, pattern))
                         << "mask " << pattern.mask << ", from " << from;
@@ -234,13 +261,34 @@ TEST(FindInSpan, EveryPrefetchChoiceGivesTheSameAnswers) {
     }
 }
 
+// The choice is made from this processor's vendor and family, read by the tests on their own.
 TEST(FindInSpan, PrefetchesOncePerPageOnZenCoresAndOncePerLineElsewhere) {
     const ProcessorIdentity cpu = IdentifyProcessor();
-    const bool zen = (std::strcmp(cpu.vendor, "AuthenticAMD") == 0 && cpu.family >= 0x17) ||
-                     std::strcmp(cpu.vendor, "HygonGenuine") == 0;
-    EXPECT_EQ(PatternScanner::ChosenPrefetch(),
-              zen ? PatternScanner::Prefetch::PerPage : PatternScanner::Prefetch::PerLine)
+    EXPECT_EQ(PatternScanner::ChosenPrefetch(), PatternScanner::PrefetchFor(cpu.vendor, cpu.family))
         << cpu.vendor << ", family 0x" << std::hex << cpu.family;
+}
+
+TEST(FindInSpan, PrefetchFollowsTheVendorAndFamily) {
+    using PatternScanner::Prefetch;
+    struct Case {
+        const char* name;
+        const char* vendor;
+        unsigned int family;
+        Prefetch prefetch;
+    } const cases[] = {
+        {"Intel, family 6", "GenuineIntel", 0x6, Prefetch::PerLine},
+        {"AMD before Zen, family 0x15", "AuthenticAMD", 0x15, Prefetch::PerLine},
+        {"AMD family 0x16, the last before Zen", "AuthenticAMD", 0x16, Prefetch::PerLine},
+        {"AMD Zen to Zen 2, family 0x17", "AuthenticAMD", 0x17, Prefetch::PerPage},
+        {"AMD Zen 3 and Zen 4, family 0x19", "AuthenticAMD", 0x19, Prefetch::PerPage},
+        {"Hygon, family 0x18", "HygonGenuine", 0x18, Prefetch::PerPage},
+        {"a vendor not known, of a Zen family", "VIA VIA VIA ", 0x19, Prefetch::PerLine},
+        {"no vendor read", "", 0x0, Prefetch::PerLine},
+        {"a null vendor", nullptr, 0x19, Prefetch::PerLine},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PatternScanner::PrefetchFor(c.vendor, c.family), c.prefetch) << c.name;
+    }
 }
 
 // Find over a host image of four pages, laid out as regions that the platform reports.
