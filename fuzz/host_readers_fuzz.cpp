@@ -12,10 +12,10 @@
 // gives every page a graph to follow.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "firing_patterns.h"
 #include "fuzz_target.h"
 #include "host_image.h"
 #include "platform/platform.h"
@@ -56,12 +56,6 @@ SimPageAccess ProtectionOf(Access access) {
 std::uint8_t* Arena() {
     static std::uint8_t* const arena = SimAllocatePages(PageCount);
     return arena;
-}
-
-void Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
 }
 
 std::uint32_t Code3(const std::uint8_t* at) {
@@ -161,7 +155,8 @@ void CheckList(const VehicleWeaponList& list) {
     for (const VehicleWeaponEntry& entry : list) {
         Check(entry.weaponHash != 0);
         Check(entry.isCannon == IsCannonWeapon(entry.weaponHash));
-        Check(entry.firingPatternHash == (entry.isCannon ? CannonFiringPattern : RocketFiringPattern));
+        Check(entry.firingPatternHash ==
+              (entry.isCannon ? ExpectedCannonFiringPattern : ExpectedRocketFiringPattern));
     }
 }
 

@@ -9,7 +9,6 @@
 // number, of four pages tiled with the memory, is revoked.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -56,12 +55,6 @@ const std::uint8_t* ReferenceFindInRegions(const std::vector<std::uint8_t>& memo
         offset += region.size;
     }
     return inRun ? ReferenceFind(memory.data() + runStart, memory.data() + offset, pattern) : nullptr;
-}
-
-void Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
 }
 
 constexpr std::size_t TiledPages = 4;

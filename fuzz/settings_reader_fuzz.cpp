@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -34,13 +32,6 @@ namespace fs = std::filesystem;
 constexpr std::int32_t Before[4] = {11, 22, 33, 44};
 constexpr const char* Labels[4] = {"rappel", "weapon change", "land", "delete"};
 constexpr char TextEnd = 0x1A;
-
-void Check(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "settings reader: %s\n", what);
-        std::abort();
-    }
-}
 
 // A folder of its own, the current directory while the target runs, removed at exit.
 struct ScratchFolder {
