@@ -9,8 +9,6 @@
 // first argument; fewer than 9 are not taken). Ratios are medians of the ratios within each
 // repetition, so that the load of a shared machine falls on both sides alike.
 #include <sched.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,7 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -30,6 +27,8 @@
 #include "probes/pattern_scanner.h"
 #include "probes/probe_cache.h"
 #include "processor_identity.h"
+#include "reference_find.h"
+#include "sim_pages.h"
 #include "sim_platform.h"
 #include "test_seams.h"
 
@@ -71,33 +70,13 @@ struct DataSet {
 };
 
 std::uint8_t* AllocateEndingAtNoAccessPage(std::size_t size) {
-    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    const std::size_t rounded = (size + page - 1) / page * page;
-    void* const memory =
-        mmap(nullptr, rounded + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (memory == MAP_FAILED) {
-        std::perror("mmap");
+    const std::size_t pages = (size + SimPageSize - 1) / SimPageSize;
+    std::uint8_t* const base = SimAllocatePages(pages + 1);
+    if (base == nullptr || !SimProtectPages(base + pages * SimPageSize, 1, SimPageAccess::None)) {
+        std::printf("cannot map %zu bytes before a no-access page\n", size);
         std::exit(1);
     }
-    auto* const base = static_cast<std::uint8_t*>(memory);
-    mprotect(base + rounded, page, PROT_NONE);
-    return base + (rounded - size);
-}
-
-// The straightforward search: every start, byte by byte, until the first mismatch.
-const std::uint8_t* ByteLoopFind(const std::uint8_t* begin, const std::uint8_t* end,
-                                 const BytePattern& pattern) {
-    const std::size_t length = LengthOf(pattern);
-    for (const std::uint8_t* p = begin; static_cast<std::size_t>(end - p) >= length; ++p) {
-        std::size_t i = 0;
-        while (i < length && (pattern.mask[i] == '?' || p[i] == pattern.bytes[i])) {
-            ++i;
-        }
-        if (i == length) {
-            return p;
-        }
-    }
-    return nullptr;
+    return base + (pages * SimPageSize - size);
 }
 
 void FillRandom(std::uint8_t* bytes, std::size_t size) {
@@ -140,7 +119,7 @@ std::uint8_t Prepare(std::uint8_t* bytes, std::size_t size) {
     const auto replacement = static_cast<std::uint8_t>(absent ^ 1);
     std::replace(bytes, bytes + size, absent, replacement);
     for (const NamedPattern& named : Patterns) {
-        while (const std::uint8_t* match = ByteLoopFind(bytes, bytes + size, *named.pattern)) {
+        while (const std::uint8_t* match = ReferenceFind(bytes, bytes + size, *named.pattern)) {
             bytes[match - bytes] ^= 0x40;
         }
     }
@@ -214,7 +193,7 @@ const std::uint8_t* Search(Method method, const Row& row) {
     case NoPrefetch:
         return tuned(Prefetch::None);
     case ByteLoop:
-        return ByteLoopFind(begin, end, pattern);
+        return ReferenceFind(begin, end, pattern);
     case Memchr:
         return static_cast<const std::uint8_t*>(std::memchr(begin, row.set->absentByte, row.length));
     case MethodCount:
