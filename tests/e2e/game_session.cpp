@@ -27,9 +27,7 @@ std::string FolderOf(const std::string& path) {
 
 const std::string& GameFolder() {
     if (Game.gameFolder.empty()) {
-        std::wstring path(PathCapacity, L'\0');
-        path.resize(GetModuleFileNameW(nullptr, path.data(), PathCapacity));
-        Game.gameFolder = FolderOf(Utf8Path(path));
+        Game.gameFolder = FolderOf(ModulePath(nullptr));
     }
     return Game.gameFolder;
 }
@@ -54,6 +52,12 @@ std::string Utf8Path(const std::wstring& path) {
                                           static_cast<int>(text.size()), nullptr, nullptr);
     text.resize(bytes > 0 ? static_cast<std::size_t>(bytes - 1) : 0);
     return text;
+}
+
+std::string ModulePath(void* module) {
+    std::wstring path(PathCapacity, L'\0');
+    path.resize(GetModuleFileNameW(module, path.data(), PathCapacity));
+    return Utf8Path(path);
 }
 
 std::string GameFile(const char* name) {

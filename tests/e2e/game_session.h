@@ -21,6 +21,10 @@ extern GameSession Game;
 std::wstring WidePath(const std::string& path);
 std::string Utf8Path(const std::wstring& path);
 
+// The full path of a loaded module's file (null: the executable's) as UTF-8 text; empty when the
+// system gives none.
+std::string ModulePath(void* module);
+
 // The full path of a file in the game folder.
 std::string GameFile(const char* name);
 // The process's current directory, with its trailing backslash.

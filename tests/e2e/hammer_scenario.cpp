@@ -25,6 +25,7 @@
 #include "scenarios.h"
 #include "script_fiber.h"
 #include "sim_host.h"
+#include "sim_pages.h"
 #include "trace_views.h"
 #include "windows_api.h"
 #include "world.h"
@@ -33,8 +34,6 @@
 namespace {
 
 constexpr int Runs = 20;
-constexpr std::size_t Page = 4096;
-constexpr std::uint32_t AccessViolation = 0xC0000005;
 // The weapon block's fields up to its slot count.
 constexpr std::size_t BlockBytes = HostObjectsLayout::BlockSlotCount + 4;
 
@@ -52,8 +51,8 @@ struct Target {
 
 struct HammerState {
     std::vector<Target> targets;
-    std::uint8_t blockCopy[Page];  // what the weapon block page holds, put back at every remap
-    std::uint8_t* block = nullptr; // the page, in address space reserved for it
+    std::uint8_t blockCopy[SimPageSize]; // what the weapon block page holds, put back at every remap
+    std::uint8_t* block = nullptr;       // the page, in address space reserved for it
     std::atomic<bool> stop{false};
     std::atomic<bool> pauseRequested{true};
     std::atomic<bool> paused{false};
@@ -72,13 +71,14 @@ std::uint32_t ProtectionAt(const void* address) {
 void Apply(Target& target, bool revoke) {
     std::uint32_t old = 0;
     if (!target.freed) {
-        VirtualProtect(target.begin, target.pages * Page, revoke ? WinPageNoAccess : target.protect, &old);
+        VirtualProtect(target.begin, target.pages * SimPageSize, revoke ? WinPageNoAccess : target.protect,
+                       &old);
     } else if (revoke) {
-        VirtualFree(target.begin, Page, WinMemDecommit);
+        VirtualFree(target.begin, SimPageSize, WinMemDecommit);
     } else {
         // Mapped again zeroed; the host then fills it, as an allocator hands out a fresh object.
-        VirtualAlloc(target.begin, Page, WinMemCommit, WinPageReadWrite);
-        std::memcpy(target.begin, Hammer.blockCopy, Page);
+        VirtualAlloc(target.begin, SimPageSize, WinMemCommit, WinPageReadWrite);
+        std::memcpy(target.begin, Hammer.blockCopy, SimPageSize);
     }
     target.revoked = revoke;
     ++Hammer.switches;
@@ -142,7 +142,7 @@ void ResumeHammer() {
 bool InAnyTarget(std::uintptr_t address) {
     for (const Target& target : Hammer.targets) {
         const auto begin = reinterpret_cast<std::uintptr_t>(target.begin);
-        if (address >= begin && address - begin < target.pages * Page) {
+        if (address >= begin && address - begin < target.pages * SimPageSize) {
             return true;
         }
     }
@@ -153,7 +153,7 @@ bool InAnyTarget(std::uintptr_t address) {
 // and passes it on, as a game's crash reporter that only looks would.
 long __stdcall CountHammerFaults(WinExceptionPointers* pointers) {
     const WinExceptionRecord* record = pointers->record;
-    if (record->code == AccessViolation && record->parameterCount >= 2 &&
+    if (record->code == WinExceptionAccessViolation && record->parameterCount >= 2 &&
         InAnyTarget(record->information[1])) {
         ++GuardedFaults;
     }
@@ -163,13 +163,13 @@ long __stdcall CountHammerFaults(WinExceptionPointers* pointers) {
 void SetUpTargets() {
     const auto filler = const_cast<std::uint8_t*>(HostFillerBegin);
     const auto code = const_cast<std::uint8_t*>(HostImageBegin);
-    const auto codePages = static_cast<std::size_t>(HostImageCodePagesEnd - HostImageBegin) / Page;
+    const auto codePages = static_cast<std::size_t>(HostImageCodePagesEnd - HostImageBegin) / SimPageSize;
     Hammer.block = static_cast<std::uint8_t*>(VirtualAlloc(nullptr, 65536, WinMemReserve, WinPageNoAccess));
-    VirtualAlloc(Hammer.block, Page, WinMemCommit, WinPageReadWrite);
+    VirtualAlloc(Hammer.block, SimPageSize, WinMemCommit, WinPageReadWrite);
     // Filler pages half of the time (the search crosses them); the rest now and then.
     const std::size_t fillerPages[] = {1, 2300, 5000, 7900};
     for (std::size_t i = 0; i < 4; ++i) {
-        std::uint8_t* page = filler + fillerPages[i] * Page;
+        std::uint8_t* page = filler + fillerPages[i] * SimPageSize;
         Hammer.targets.push_back({page, 1, ProtectionAt(page), false, 2, 1, i, false});
     }
     Hammer.targets.push_back({code, codePages, ProtectionAt(code), false, 100, 5, 0, false});
@@ -184,7 +184,7 @@ void MoveWeaponBlock(std::int32_t heli) {
     SimVehicle* vehicle = WorldFindVehicle(heli);
     std::memset(Hammer.blockCopy, 0, sizeof Hammer.blockCopy);
     std::memcpy(Hammer.blockCopy, vehicle->weaponBlock, BlockBytes);
-    std::memcpy(Hammer.block, Hammer.blockCopy, Page);
+    std::memcpy(Hammer.block, Hammer.blockCopy, SimPageSize);
     std::uint8_t* const block = Hammer.block;
     std::memcpy(vehicle->object + HostObjectsLayout::ObjectWeaponBlock, &block, sizeof block);
 }
@@ -218,12 +218,6 @@ struct RunResult {
     std::string problem; // empty when every result was correct or not found
 };
 
-std::string Hex(std::uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08" PRIX32, value);
-    return text;
-}
-
 // The selections three weapon changes make from the cannon through the weapons the plugin
 // could list, which are some of the three in slot order, the cannon among them.
 std::vector<std::uint32_t> ExpectedCycle(const RunScene& scene, const std::vector<std::uint32_t>& selected) {
@@ -248,7 +242,7 @@ std::string CheckWeapons(const RunScene& scene, bool& everything) {
     const std::vector<TraceEntry> patterns = TraceOf("SET_PED_FIRING_PATTERN");
     const std::uint32_t setUp = patterns.empty() ? 0 : static_cast<std::uint32_t>(patterns[0].args[1]);
     if (setUp != ExpectedCannonFiringPattern && setUp != ExpectedRocketFiringPattern) {
-        return "the pilot's firing pattern was " + Hex(setUp);
+        return "the pilot's firing pattern was " + Hash(setUp);
     }
     std::vector<std::uint32_t> selected;
     for (const TraceEntry& entry : TraceOf("SET_CURRENT_PED_VEHICLE_WEAPON")) {
@@ -256,7 +250,7 @@ std::string CheckWeapons(const RunScene& scene, bool& everything) {
     }
     for (const std::uint32_t s : selected) {
         if (s != scene.cannon && s != scene.rockets && s != scene.homing) {
-            return "a weapon change selected " + Hex(s) + ", which the helicopter does not carry";
+            return "a weapon change selected " + Hash(s) + ", which the helicopter does not carry";
         }
     }
     if (!selected.empty() && selected != ExpectedCycle(scene, selected)) {
@@ -311,7 +305,7 @@ RunResult PlayRun() {
     if (asked.empty()) {
         result.problem = "the rappel request never asked DOES_VEHICLE_ALLOW_RAPPEL";
     } else if (word != (scene.wordBefore | (allowed ? WorldRappelPermissionBit : 0))) {
-        result.problem = "the permission word became " + Hex(word) + " from " + Hex(scene.wordBefore);
+        result.problem = "the permission word became " + Hash(word) + " from " + Hash(scene.wordBefore);
     } else if (allowed != down) {
         result.problem =
             allowed ? "allowed, yet the player did not get down" : "the player got down unallowed";
@@ -339,10 +333,10 @@ std::uint8_t* HostOwnPage = nullptr;
 
 long __stdcall HostFixesItsOwnPage(WinExceptionPointers* pointers) {
     const WinExceptionRecord* record = pointers->record;
-    if (record->code == AccessViolation && record->parameterCount >= 2 &&
-        record->information[1] - reinterpret_cast<std::uintptr_t>(HostOwnPage) < Page) {
+    if (record->code == WinExceptionAccessViolation && record->parameterCount >= 2 &&
+        record->information[1] - reinterpret_cast<std::uintptr_t>(HostOwnPage) < SimPageSize) {
         std::uint32_t old = 0;
-        VirtualProtect(HostOwnPage, Page, WinPageReadWrite, &old);
+        VirtualProtect(HostOwnPage, SimPageSize, WinPageReadWrite, &old);
         return WinExceptionContinueExecution;
     }
     return WinExceptionContinueSearch;
@@ -350,11 +344,11 @@ long __stdcall HostFixesItsOwnPage(WinExceptionPointers* pointers) {
 
 bool HostHandlerWorksAfterUnload() {
     HostOwnPage = static_cast<std::uint8_t*>(
-        VirtualAlloc(nullptr, Page, WinMemCommit | WinMemReserve, WinPageReadWrite));
+        VirtualAlloc(nullptr, SimPageSize, WinMemCommit | WinMemReserve, WinPageReadWrite));
     HostOwnPage[0] = 42;
     void* const handler = AddVectoredExceptionHandler(0, HostFixesItsOwnPage);
     std::uint32_t old = 0;
-    VirtualProtect(HostOwnPage, Page, WinPageNoAccess, &old);
+    VirtualProtect(HostOwnPage, SimPageSize, WinPageNoAccess, &old);
     const int value = *static_cast<volatile std::uint8_t*>(HostOwnPage);
     RemoveVectoredExceptionHandler(handler);
     return value == 42;

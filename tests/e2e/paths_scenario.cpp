@@ -54,12 +54,6 @@ void RemoveFolders(const std::string& base, std::string relative) {
     }
 }
 
-std::string ModulePathOf(void* module) {
-    std::wstring path(32768, L'\0');
-    path.resize(GetModuleFileNameW(module, path.data(), static_cast<std::uint32_t>(path.size())));
-    return Utf8Path(path);
-}
-
 void PlayIn(const std::string& runFolder, const PlaceCase& place) {
     const std::string current = runFolder + place.current + "\\";
     const std::string game = current + place.game + "\\";
@@ -79,7 +73,7 @@ void PlayIn(const std::string& runFolder, const PlaceCase& place) {
     if (!LoadPluginFrom(plugin)) {
         Check(false, prefix + "the plugin loads from there");
     } else {
-        CheckEqualText(ModulePathOf(Game.plugin), plugin, prefix + "the system has the plugin's whole path");
+        CheckEqualText(ModulePath(Game.plugin), plugin, prefix + "the system has the plugin's whole path");
         Check(StartScript(), prefix + "the script starts");
         RunFrames(5);
         CheckHeliCrewLog(ReadWholeFile(log), prefix + "the log in the current directory");

@@ -17,7 +17,6 @@ constexpr std::size_t OptionalHeaderOffset = 4 + 20;   // after the signature an
 constexpr std::size_t ImportDirectoryOffset = 112 + 8; // data directory 1 of the 64-bit optional header
 constexpr std::uint16_t OptionalHeaderMagic64 = 0x20B;
 constexpr std::uint64_t ImportByOrdinal = 1ull << 63;
-constexpr std::uint32_t PageReadWrite = 0x04;
 
 struct ImportDescriptor {    // IMAGE_IMPORT_DESCRIPTOR
     std::uint32_t nameTable; // OriginalFirstThunk
@@ -96,7 +95,7 @@ Wrapper* WrapperFor(const char* importName) {
 
 void Redirect(std::uint8_t* entry, Routine routine) {
     std::uint32_t old = 0;
-    VirtualProtect(entry, sizeof(void*), PageReadWrite, &old);
+    VirtualProtect(entry, sizeof(void*), WinPageReadWrite, &old);
     std::memcpy(entry, &routine, sizeof routine);
     VirtualProtect(entry, sizeof(void*), old, &old);
 }

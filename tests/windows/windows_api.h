@@ -80,20 +80,16 @@ using WinProcedure = std::intptr_t(__stdcall*)();
 
 extern "C" {
 // Modules
-__declspec(dllimport) void* __stdcall LoadLibraryA(const char* fileName);
 __declspec(dllimport) void* __stdcall LoadLibraryW(const wchar_t* fileName);
 __declspec(dllimport) int __stdcall FreeLibrary(void* module);
 __declspec(dllimport) WinProcedure __stdcall GetProcAddress(void* module, const char* name);
 __declspec(dllimport) void* __stdcall GetModuleHandleA(const char* moduleName);
-__declspec(dllimport) std::uint32_t
-    __stdcall GetModuleFileNameA(void* module, char* fileName, std::uint32_t size);
 __declspec(dllimport) std::uint32_t
     __stdcall GetModuleFileNameW(void* module, wchar_t* fileName, std::uint32_t size);
 __declspec(dllimport) void* __stdcall GetCurrentProcess();
 __declspec(dllimport) int __stdcall K32GetModuleInformation(void* process, void* module,
                                                             WinModuleInformation* info, std::uint32_t size);
 // Files, folders and text
-__declspec(dllimport) std::uint32_t __stdcall GetCurrentDirectoryA(std::uint32_t size, char* buffer);
 __declspec(dllimport) std::uint32_t __stdcall GetCurrentDirectoryW(std::uint32_t size, wchar_t* buffer);
 __declspec(dllimport) int __stdcall SetCurrentDirectoryW(const wchar_t* path);
 __declspec(dllimport) int __stdcall DeleteFileA(const char* fileName);
