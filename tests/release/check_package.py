@@ -45,8 +45,6 @@ def CheckEntries(release):
 
 
 def CheckEntryFields(release):
-    if not release.zip_path.is_file():
-        return ["no zip to read"]
     # Zip times count in two-second steps, in no time zone: the packer writes them in UTC.
     expected_time = time.gmtime(release.epoch - release.epoch % 2)[:6]
     problems = []
@@ -63,8 +61,6 @@ def CheckEntryFields(release):
 
 
 def CheckContents(release):
-    if not release.zip_path.is_file():
-        return ["no zip to read"]
     problems = []
     with zipfile.ZipFile(release.zip_path) as archive:
         for name in archive.namelist():
@@ -138,7 +134,7 @@ def main():
     if len(sys.argv) != 6:
         sys.exit(__doc__)
     release = Release(*sys.argv[1:])
-    return RunChecks(CHECKS, lambda check: check(release))
+    return RunChecks(CHECKS, lambda check: check(release), fatal={CheckEntries: "the other checks read the zip: not run"})
 
 
 if __name__ == "__main__":
