@@ -6,27 +6,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "fuzz_target.h"
+#include "test_files.h"
 
 namespace {
-
-std::vector<std::uint8_t> ReadInput(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file) {
-        std::printf("cannot read %s\n", path.string().c_str());
-        std::exit(1);
-    }
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.tellg()));
-    file.seekg(0);
-    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return bytes;
-}
 
 // Every file of the folders, by absolute path: a target may change the current directory.
 std::vector<std::filesystem::path> Inputs(int argc, char** argv) {
@@ -51,8 +39,12 @@ int main(int argc, char** argv) {
     for (const std::filesystem::path& input : inputs) {
         std::printf("%s\n", input.filename().string().c_str());
         std::fflush(stdout);
-        const std::vector<std::uint8_t> bytes = ReadInput(input);
-        LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+        const std::optional<std::string> bytes = ReadWholeFile(input);
+        if (!bytes) {
+            std::printf("cannot read %s\n", input.string().c_str());
+            return 1;
+        }
+        LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
     }
     std::printf("%zu inputs replayed\n", inputs.size());
     return inputs.empty() ? 1 : 0;

@@ -21,6 +21,7 @@
 #include "config/settings.h"
 #include "fuzz_target.h"
 #include "sim_platform.h"
+#include "test_files.h"
 #include "test_seams.h"
 
 namespace {
@@ -54,22 +55,6 @@ struct ScratchFolder {
 const fs::path& Folder() {
     static const ScratchFolder folder;
     return folder.path;
-}
-
-std::string Utf8(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file) {
-        return std::string();
-    }
-    std::string bytes(static_cast<std::size_t>(file.tellg()), '\0');
-    file.seekg(0);
-    file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return bytes;
 }
 
 bool IsSpace(char c) {
@@ -182,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "well-formed numbers were not read as written");
     }
 
-    const std::string log = ReadFile(Folder() / "HeliCrew.log");
+    const std::string log = ReadWholeFile(Folder() / "HeliCrew.log").value_or("");
     const std::size_t headerEnd = log.find("\r\n");
     Check(log.rfind("read controls from log ", 0) == 0 && headerEnd != std::string::npos,
           "the log does not begin with its header line");

@@ -11,6 +11,7 @@
 #include "config/key_bindings.h"
 #include "config/settings.h"
 #include "sim_platform.h"
+#include "test_files.h"
 #include "test_seams.h"
 
 namespace {
@@ -36,16 +37,9 @@ std::string ExpectedLog(const LoggedBinding (&bindings)[4]) {
     return log;
 }
 
-// Through the file streams of std::filesystem paths, which take any name on every platform.
+// The bytes of the file, "<missing>" when there is none.
 std::string ReadFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file) {
-        return "<missing>";
-    }
-    std::string bytes(static_cast<std::size_t>(file.tellg()), '\0');
-    file.seekg(0);
-    file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return bytes;
+    return ReadWholeFile(path).value_or("<missing>");
 }
 
 void WriteFile(const fs::path& path, std::string_view bytes) {
@@ -53,22 +47,6 @@ void WriteFile(const fs::path& path, std::string_view bytes) {
     ASSERT_TRUE(file) << path;
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     ASSERT_TRUE(file) << path;
-}
-
-// Removes a file or an empty folder by a path of any length: on Windows the library's own
-// calls stop at 260 characters, and the extended-length form of the path takes any length.
-void RemoveOne(const fs::path& path) {
-#ifdef _WIN32
-    fs::remove(fs::path(L"\\\\?\\" + fs::absolute(path).make_preferred().wstring()));
-#else
-    fs::remove(path);
-#endif
-}
-
-// A path as the platform reports the module's: UTF-8 text.
-std::string Utf8(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
 }
 
 std::size_t EntryCount(const fs::path& folder) {
@@ -320,9 +298,9 @@ TEST_F(SettingsStart, SettingsAreReadAndTheLogWrittenWhereverTheGameLies) {
         const fs::path log = cwd / fs::path(c.module).replace_extension("log");
         EXPECT_EQ(ReadFile(log), ExpectedLog(expected));
         fs::remove(log);
-        RemoveOne(fs::path(module).replace_extension("ini"));
+        RemoveByPathOfAnyLength(fs::path(module).replace_extension("ini"));
         for (fs::path inside = folder; inside != game; inside = inside.parent_path()) {
-            RemoveOne(inside);
+            RemoveByPathOfAnyLength(inside);
         }
     }
 }

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/platform.h"
+#include "test_files.h"
 #include "windows_api.h"
 
 extern "C" {
@@ -129,10 +130,9 @@ TEST(PlatformWindows, FilesOpenByUtf8PathsInAnyScriptAndOfAnyLength) {
         EXPECT_EQ(std::fread(text, 1, sizeof text - 1, read), 11u);
         std::fclose(read);
         EXPECT_STREQ(text, "73 52 51 47");
-        // Removed by the extended-length form: the library's own calls stop at 260 characters.
-        std::filesystem::remove(std::filesystem::path(L"\\\\?\\" + (directory / u8"Экипаж.ini").wstring()));
+        RemoveByPathOfAnyLength(directory / u8"Экипаж.ini");
         for (std::filesystem::path inside = directory; inside != root; inside = inside.parent_path()) {
-            std::filesystem::remove(std::filesystem::path(L"\\\\?\\" + inside.wstring()));
+            RemoveByPathOfAnyLength(inside);
         }
     }
     EXPECT_EQ(Platform::OpenFile("\xC3(", Platform::FileAccess::Read), nullptr) << "not UTF-8 text";

@@ -10,8 +10,18 @@
 
 #include "host_image.h"
 #include "probes/probe_cache.h"
+#include "probes/vehicle_weapon_list.h"
 #include "sim_platform.h"
 #include "test_seams.h"
+
+// The weapon hashes of a list, in its order.
+inline std::vector<std::uint32_t> WeaponHashes(const VehicleWeaponList& list) {
+    std::vector<std::uint32_t> hashes;
+    for (const VehicleWeaponEntry& entry : list) {
+        hashes.push_back(entry.weaponHash);
+    }
+    return hashes;
+}
 
 // Host memory the tests fill in place. Offsets are bytes from the arena's start; addresses
 // of the arena go into its own pointer fields, so that the readers follow real pointers.

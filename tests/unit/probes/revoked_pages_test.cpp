@@ -92,14 +92,6 @@ class RevokedPagesTest : public ProbeTest {
         ASSERT_TRUE(SimProtectPages(Page(page), 1, access));
     }
     void Restore() { SimProtectPages(pages, PageCount, SimPageAccess::ReadWrite); }
-
-    static std::vector<std::uint32_t> Hashes(const VehicleWeaponList& list) {
-        std::vector<std::uint32_t> hashes;
-        for (const VehicleWeaponEntry& entry : list) {
-            hashes.push_back(entry.weaponHash);
-        }
-        return hashes;
-    }
 };
 
 TEST_F(RevokedPagesTest, AllReadableTheReadersFindEverything) {
@@ -107,7 +99,7 @@ TEST_F(RevokedPagesTest, AllReadableTheReadersFindEverything) {
     EXPECT_EQ(WordNow(), WordBefore | 0x80);
     EXPECT_EQ(Stepwise::FillWeaponInfoRegistry(), WeaponInfoRegistryStep::Filled);
     EXPECT_EQ(WeaponInfoRegistry.count, 2u);
-    EXPECT_EQ(Hashes(BuildVehicleWeaponList(0)), (std::vector<std::uint32_t>{0xA0, 0xA1, 0xA2}));
+    EXPECT_EQ(WeaponHashes(BuildVehicleWeaponList(0)), (std::vector<std::uint32_t>{0xA0, 0xA1, 0xA2}));
 }
 
 // No access fails the word's read; read-only passes it and fails the write.
@@ -144,7 +136,7 @@ TEST_F(RevokedPagesTest, AnUnreadableSlotIsLeftOutAndAnUnreadableBlockListsNothi
         Revoke(c.page);
         VehicleWeaponList list;
         EXPECT_EQ(Stepwise::BuildVehicleWeaponList(0, list), c.step) << "page " << c.page;
-        EXPECT_EQ(Hashes(list), c.expected) << "page " << c.page;
+        EXPECT_EQ(WeaponHashes(list), c.expected) << "page " << c.page;
         Restore();
     }
 }

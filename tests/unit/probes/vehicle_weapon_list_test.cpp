@@ -47,11 +47,7 @@ class VehicleWeaponListTest : public EntityReaderTest {
     std::vector<std::uint32_t> Hashes() {
         VehicleWeaponList list;
         EXPECT_EQ(Stepwise::BuildVehicleWeaponList(0, list), VehicleWeaponListStep::Listed);
-        std::vector<std::uint32_t> hashes;
-        for (const VehicleWeaponEntry& entry : list) {
-            hashes.push_back(entry.weaponHash);
-        }
-        return hashes;
+        return WeaponHashes(list);
     }
 };
 
