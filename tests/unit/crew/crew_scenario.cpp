@@ -1,5 +1,6 @@
 #include "crew_scenario.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -149,13 +150,24 @@ std::int32_t CrewScenario::DeployArmed(std::initializer_list<const char*> weapon
     return heli;
 }
 
-std::vector<std::string> CrewScenario::TraceFrom(std::size_t from,
-                                                 std::initializer_list<const char*> names) const {
+namespace {
+
+// "S<seat>", built by appending: here the mingw build's gcc warns (-Wrestrict, wrongly) that
+// a literal put before the number's text may overlap it.
+std::string SeatName(std::int32_t seat) {
+    std::string name(1, 'S');
+    name += std::to_string(seat);
+    return name;
+}
+
+// The traced commands from index `from` on whose names are in `names` (a wait matches
+// "scriptWait"), formatted like Call and Wait; all of them when `names` is empty.
+std::vector<std::string> TraceNamed(std::size_t from, const std::vector<const char*>& names) {
     std::vector<std::string> lines;
     for (std::size_t i = from; i < SimHost.trace.size(); ++i) {
         const TraceEntry& entry = SimHost.trace[i];
         const char* name = entry.command != nullptr ? entry.command->name : "scriptWait";
-        bool wanted = names.size() == 0;
+        bool wanted = names.empty();
         for (const char* kept : names) {
             wanted = wanted || std::strcmp(kept, name) == 0;
         }
@@ -164,6 +176,43 @@ std::vector<std::string> CrewScenario::TraceFrom(std::size_t from,
         }
     }
     return lines;
+}
+
+} // namespace
+
+CrewScenario::SceneNames CrewScenario::Board(std::int32_t heli, const std::string& seats,
+                                             std::optional<char> driver) {
+    const auto count = static_cast<std::int32_t>(seats.size());
+    WorldSetPassengerSeats(heli, count);
+    SceneNames names = {{"H", heli}, {"ME", player}};
+    for (std::int32_t seat = driver ? WorldDriverSeat : 0; seat < count; ++seat) {
+        const char kind = seat == WorldDriverSeat ? *driver : seats[static_cast<std::size_t>(seat)];
+        if (kind == 'P') {
+            WorldSeatPed(player, heli, seat);
+        } else if (kind != '-') {
+            names.emplace_back(seat == WorldDriverSeat ? std::string("DR") : SeatName(seat),
+                               AddPassenger(heli, seat, kind == 'L'));
+        }
+    }
+    return names;
+}
+
+std::vector<std::string> CrewScenario::TraceFrom(std::size_t from,
+                                                 std::initializer_list<const char*> names) const {
+    return TraceNamed(from, names);
+}
+
+std::vector<std::string> CrewScenario::SeatSteps(std::size_t from,
+                                                 std::initializer_list<const char*> also) const {
+    std::vector<const char*> names = {"SET_PED_INTO_VEHICLE", "TASK_RAPPEL_FROM_HELI", "DELETE_ENTITY"};
+    names.insert(names.end(), also);
+    std::vector<std::string> steps = TraceNamed(from, names);
+    steps.erase(std::remove_if(steps.begin(), steps.end(),
+                               [](const std::string& step) {
+                                   return step == Wait(0) || step == Wait(500) || step == Wait(5);
+                               }),
+                steps.end());
+    return steps;
 }
 
 std::size_t CrewScenario::CountCalls(const char* name, std::size_t from) const {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,9 +76,23 @@ class CrewScenario : public ::testing::Test {
     // helicopter active, the player on the ground and the created pilot at the controls.
     std::int32_t DeployArmed(std::initializer_list<const char*> weapons);
 
+    // A scene's peds and helicopter under the names Fill replaces.
+    using SceneNames = std::vector<std::pair<std::string, std::int32_t>>;
+    // Seats a helicopter by a plan, seat 0 first: 'P' the player, 'L' a living ped, 'D' a dead
+    // one, '-' nobody; the helicopter gets as many passenger seats as the plan has. A driver
+    // ('P', 'L', 'D' or '-') is seated first, the same way; without one the driver's seat stays
+    // as it is. Names the helicopter "H", the player "ME", the driver "DR" and the ped of seat i
+    // "S<i>".
+    SceneNames Board(std::int32_t heli, const std::string& seats, std::optional<char> driver = std::nullopt);
+
     // The traced commands from index `from` on whose names are in `names` (a wait matches
     // "scriptWait"), formatted like Call and Wait; all of them when `names` is empty.
     std::vector<std::string> TraceFrom(std::size_t from, std::initializer_list<const char*> names = {}) const;
+    // What a deployment decides of who sits where and who goes down, from index `from` on: the
+    // seat changes, ropes and removals, and the commands named in `also` (a wait as
+    // "scriptWait"). Of the waits only the pauses between pairs are kept: the polls of the
+    // ropes (500 ms) and of a model (5 ms), and the frames handed back (0), are left out.
+    std::vector<std::string> SeatSteps(std::size_t from, std::initializer_list<const char*> also = {}) const;
     std::size_t TraceMark() const { return SimHost.trace.size(); }
     std::size_t CountCalls(const char* name, std::size_t from = 0) const;
     // The help texts shown since the test began, as "label: piece piece ...".

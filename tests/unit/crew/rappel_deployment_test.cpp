@@ -12,35 +12,7 @@
 
 namespace {
 
-class RappelDeployment : public CrewScenario {
-  protected:
-    // The seat plan of a helicopter, seat 0 first: 'L' a living passenger, 'D' a dead one,
-    // '-' empty. Names the ped of seat i "S<i>" for Fill.
-    std::vector<std::pair<std::string, std::int32_t>> Board(std::int32_t heli, const std::string& seats) {
-        WorldSetPassengerSeats(heli, static_cast<std::int32_t>(seats.size()));
-        std::vector<std::pair<std::string, std::int32_t>> names = {{"H", heli}, {"ME", player}};
-        for (std::size_t seat = 0; seat < seats.size(); ++seat) {
-            if (seats[seat] != '-') {
-                names.emplace_back("S" + std::to_string(seat),
-                                   AddPassenger(heli, static_cast<std::int32_t>(seat), seats[seat] == 'L'));
-            }
-        }
-        return names;
-    }
-
-    // The seat, rope and pause steps of the trace: what the pairing decides.
-    std::vector<std::string> SeatAndRopeSteps(std::size_t from) const {
-        std::vector<std::string> steps =
-            TraceFrom(from, {"SET_VEHICLE_DOOR_OPEN", "DELETE_ENTITY", "SET_PED_INTO_VEHICLE",
-                             "TASK_RAPPEL_FROM_HELI", "scriptWait"});
-        steps.erase(std::remove_if(steps.begin(), steps.end(),
-                                   [](const std::string& step) {
-                                       return step == Wait(0) || step == Wait(500) || step == Wait(5);
-                                   }),
-                    steps.end());
-        return steps;
-    }
-};
+using RappelDeployment = CrewScenario;
 
 TEST_F(RappelDeployment, PassengersLeaveInPairsFromSeatsOneAndTwoAndThePlayerLast) {
     struct Case {
@@ -124,7 +96,8 @@ TEST_F(RappelDeployment, PassengersLeaveInPairsFromSeatsOneAndTwoAndThePlayerLas
         for (const std::string& step : c.steps) {
             expected.push_back(Fill(step, names));
         }
-        EXPECT_EQ(SeatAndRopeSteps(0), expected);
+        // The seat, rope and pause steps: what the pairing decides.
+        EXPECT_EQ(SeatSteps(0, {"SET_VEHICLE_DOOR_OPEN", "scriptWait"}), expected);
         EXPECT_EQ(WorldFindVehicle(heli)->doorsOpen, c.doors);
         for (const auto& [name, handle] : names) {
             const SimPed* ped = WorldFindPed(handle);

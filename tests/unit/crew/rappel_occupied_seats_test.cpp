@@ -14,38 +14,17 @@ namespace {
 
 constexpr const char* CreateStep = "CREATE";
 
-// "S<seat>", built by appending: mingw's optimiser misreads a prepended literal as an overlap.
-std::string SeatName(std::int32_t seat) {
-    std::string name(1, 'S');
-    name += std::to_string(seat);
-    return name;
-}
-
 class OccupiedSeats : public CrewScenario {
   protected:
-    using Names = std::vector<std::pair<std::string, std::int32_t>>;
-
-    // The seat plan, the driver's seat first, then seats 0, 1, ...: 'P' the player, 'L' a living
-    // ped, 'D' a dead one, '-' empty. Names the driver "DR" and the ped of seat i "S<i>".
-    Names Board(const std::string& plan) {
-        const std::int32_t seats = static_cast<std::int32_t>(plan.size()) - 1;
-        const char* model = seats == 1 ? "sim_heli_scout" : "sim_heli_transport";
+    // A new helicopter, where HoverWithPlayer puts one, seated by the plan: the driver's seat
+    // first, then seats 0, 1, ...: 'P' the player, 'L' a living ped, 'D' a dead one, '-' empty.
+    SceneNames BoardHovering(const std::string& plan) {
+        const char* model = plan.size() == 2 ? "sim_heli_scout" : "sim_heli_transport";
         const std::int32_t heli = WorldCreateVehicle(model, SimVector{100.0f, 200.0f, 40.0f}, 10.0f);
-        WorldSetPassengerSeats(heli, seats);
-        Names names = {{"H", heli}, {"ME", player}};
-        for (std::int32_t seat = WorldDriverSeat; seat < seats; ++seat) {
-            const char kind = plan[static_cast<std::size_t>(seat + 1)];
-            if (kind == 'P') {
-                WorldSeatPed(player, heli, seat);
-            } else if (kind != '-') {
-                const std::int32_t ped = AddPassenger(heli, seat, kind == 'L');
-                names.emplace_back(seat == WorldDriverSeat ? std::string("DR") : SeatName(seat), ped);
-            }
-        }
-        return names;
+        return Board(heli, plan.substr(1), plan[0]);
     }
 
-    static std::int32_t Named(const Names& names, const std::string& name) {
+    static std::int32_t Named(const SceneNames& names, const std::string& name) {
         for (const auto& [key, handle] : names) {
             if (key == name) {
                 return handle;
@@ -53,12 +32,6 @@ class OccupiedSeats : public CrewScenario {
         }
         ADD_FAILURE() << "no " << name << " in the scene";
         return 0;
-    }
-
-    // The commands that change who sits where or who goes down.
-    std::vector<std::string> SeatSteps() const {
-        return TraceFrom(0, {"SET_PED_INTO_VEHICLE", "TASK_RAPPEL_FROM_HELI", "DELETE_ENTITY",
-                             "CREATE_PED_INSIDE_VEHICLE"});
     }
 };
 
@@ -171,7 +144,7 @@ TEST_F(OccupiedSeats, NobodyIsThrownOutWhereverThePlayerAndTheCrewSit) {
         if (kept != 0) {
             WorldFindPed(kept)->position = keptAt;
         }
-        Names names = Board(c.plan);
+        SceneNames names = BoardHovering(c.plan);
         const std::int32_t heli = Named(names, "H");
         std::vector<std::pair<std::int32_t, std::int32_t>> seatedBefore;
         for (const auto& [name, handle] : names) {
@@ -187,7 +160,8 @@ TEST_F(OccupiedSeats, NobodyIsThrownOutWhereverThePlayerAndTheCrewSit) {
                                                          HexWord{pilotModel}, -1, 1, 1)
                                                   : Fill(step, names));
         }
-        EXPECT_EQ(SeatSteps(), expected);
+        // The commands that change who sits where or who goes down.
+        EXPECT_EQ(SeatSteps(0, {"CREATE_PED_INSIDE_VEHICLE"}), expected);
         EXPECT_TRUE(World.pushOuts.empty()) << "nobody was thrown out of a seat";
 
         for (const std::string& name : c.deleted) {
@@ -257,7 +231,7 @@ TEST_F(OccupiedSeats, NobodyIsThrownOutWhereverThePlayerAndTheCrewSit) {
 }
 
 TEST_F(OccupiedSeats, ASingleSeatHeldBySomeoneAliveLeavesTheRequestUntakenUntilTheSeatIsFree) {
-    const Names names = Board("PL");
+    const SceneNames names = BoardHovering("PL");
     const std::int32_t heli = Named(names, "H");
     const std::int32_t front = Named(names, "S0");
     MessageState.lastPromptTick = 0;
