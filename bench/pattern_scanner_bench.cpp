@@ -51,7 +51,7 @@ struct NamedPattern {
 
 const NamedPattern Patterns[] = {
     {"resolver", &ResolverPattern},
-    {"rappel flag", &RappelFlagPattern.pattern},
+    {"rappel permission", &RappelPermissionPattern.pattern},
     {"weapon block", &WeaponBlockPattern.pattern},
     {"weapon-info table", &WeaponInfoTablePattern.pattern},
 };

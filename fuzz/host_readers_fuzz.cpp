@@ -5,7 +5,7 @@
 // as pages another host thread changed after the memory map was asked: only the fault guard
 // keeps those accesses from crashing, and none of them may change a byte.
 //
-// Input: [page access: 8][rappel flag offset: 2][weapon block offset: 2][table: 3]
+// Input: [page access: 8][rappel permission offset: 2][weapon block offset: 2][table: 3]
 // [pool objects: 4 x 3][handle: 1][words of the arena: 3 each ...]. A 3-byte word code is a
 // null, a pointer anywhere into the arena (any byte, page edges included), a small number,
 // or a large value. The words repeat over the whole arena, so that a short input still
@@ -198,13 +198,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return static_cast<std::int32_t>(static_cast<std::int16_t>(at[0] << 8 | at[1]));
     };
     // Never 0, so that the accessors do not search: there is no image to search.
-    const std::int32_t flagOffset = offsetOf(fields);
+    const std::int32_t permissionOffset = offsetOf(fields);
     const std::int32_t blockOffset = offsetOf(fields + 2);
     const std::uint32_t tableCode = Code3(fields + 4);
     ResetProbeState();
     ProbeCache.resolver = HostImageResolver;
     ProbeCache.resolverSearched = true;
-    ProbeCache.rappelFlagOffset = flagOffset != 0 ? flagOffset : 1;
+    ProbeCache.rappelFlagOffset = permissionOffset != 0 ? permissionOffset : 1;
     ProbeCache.weaponBlockOffset = blockOffset != 0 ? blockOffset : 1;
     ProbeCache.weaponInfoTableAddress =
         tableCode == 0 ? nullptr : reinterpret_cast<const std::uint8_t*>(ArenaAddress(tableCode));

@@ -81,7 +81,7 @@ void CheckRevokedPages(const std::vector<std::uint8_t>& memory, const std::uint8
     SimPlatform::Reset();
     SimPlatform::SetHostImage(tiles, static_cast<std::uint32_t>(TiledPages * SimPageSize));
     SimPlatform::AddRegion(tiles, TiledPages * SimPageSize, true, false);
-    const BytePattern* patterns[] = {&pattern, &ResolverPattern, &RappelFlagPattern.pattern,
+    const BytePattern* patterns[] = {&pattern, &ResolverPattern, &RappelPermissionPattern.pattern,
                                      &WeaponBlockPattern.pattern, &WeaponInfoTablePattern.pattern};
     constexpr std::size_t Count = sizeof patterns / sizeof patterns[0];
     const std::uint8_t* expected[Count] = {};

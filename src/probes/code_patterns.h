@@ -16,13 +16,13 @@
 inline constexpr BytePattern ResolverPattern =
     PatternOf<"83 F9 FF 74 31 4C 8B 0D ?? ?? ?? ?? 44 8B C1 49 8B 41 08">;
 
-// A field load whose displacement is the rappel flag offset (the permission word lies 4 bytes
-// beyond it in the vehicle's record).
+// A field load whose displacement is the rappel permission offset (the rappel permission word lies
+// 4 bytes beyond it in the vehicle's record).
 //   +0   48 85 C0                test rax, rax
 //   +3   74 3C                   je   short +0x3C
 //   +5   8B 80 ?? ?? ?? ??       mov  eax, dword ptr [rax + disp32]
 //   +11  C1 E8 0F                shr  eax, 0xF
-inline constexpr DisplacementPattern RappelFlagPattern =
+inline constexpr DisplacementPattern RappelPermissionPattern =
     WithDisplacement<"48 85 C0 74 3C 8B 80 ?? ?? ?? ?? C1 E8 0F">({.at = 7, .instructionEnd = 11});
 
 // A pointer field load whose displacement is the offset of a vehicle's weapon block pointer.

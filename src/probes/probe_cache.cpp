@@ -35,10 +35,10 @@ bool ReadRelativeTarget(const std::uint8_t* match, const DisplacementPattern& pa
 // the table address stay open (0, null) when not found, or when a displacement is 0, and so
 // are searched again at their accessor's next call.
 void SearchOpenPatterns() {
-    enum Slot { Resolver, RappelFlag, WeaponBlock, WeaponInfoTable, SlotCount };
+    enum Slot { Resolver, RappelPermission, WeaponBlock, WeaponInfoTable, SlotCount };
     const BytePattern* patterns[SlotCount] = {
         ProbeCache.resolverSearched ? nullptr : &ResolverPattern,
-        ProbeCache.rappelFlagOffset != 0 ? nullptr : &RappelFlagPattern.pattern,
+        ProbeCache.rappelFlagOffset != 0 ? nullptr : &RappelPermissionPattern.pattern,
         ProbeCache.weaponBlockOffset != 0 ? nullptr : &WeaponBlockPattern.pattern,
         ProbeCache.weaponInfoTableAddress != nullptr ? nullptr : &WeaponInfoTablePattern.pattern,
     };
@@ -49,8 +49,8 @@ void SearchOpenPatterns() {
         ProbeCache.resolverSearched = true;
     }
     std::int32_t displacement = 0;
-    if (patterns[RappelFlag] != nullptr && matches[RappelFlag] != nullptr &&
-        ReadDisplacement(matches[RappelFlag], RappelFlagPattern, displacement)) {
+    if (patterns[RappelPermission] != nullptr && matches[RappelPermission] != nullptr &&
+        ReadDisplacement(matches[RappelPermission], RappelPermissionPattern, displacement)) {
         ProbeCache.rappelFlagOffset = displacement;
     }
     if (patterns[WeaponBlock] != nullptr && matches[WeaponBlock] != nullptr &&

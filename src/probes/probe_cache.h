@@ -7,7 +7,7 @@
 struct ProbeCacheRecord {
     const void* resolver;                       // entry of the handle-to-object routine
     bool resolverSearched;                      // its pattern has been searched, found or not
-    std::int32_t rappelFlagOffset;              // 0 until found
+    std::int32_t rappelFlagOffset;              // the rappel permission's displacement; 0 until found
     std::int32_t weaponBlockOffset;             // 0 until found
     const std::uint8_t* weaponInfoTableAddress; // null until found
 };
@@ -19,7 +19,7 @@ extern ProbeCacheRecord ProbeCache;
 //
 // The resolver routine, or null. Searched on the first call only, whatever the outcome.
 const void* GetResolver();
-// The rappel flag displacement (signed, read from the match), searched at every call while it
+// The rappel permission displacement (signed, read from the match), searched at every call while it
 // is 0; a match holding 0 counts as not found.
 std::int32_t GetRappelFlagOffset();
 // The weapon block offset, searched at every call while it is 0, like the one above.

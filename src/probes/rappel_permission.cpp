@@ -7,10 +7,10 @@
 
 namespace {
 
-// Where the entity object keeps the pointer to the record that holds the permission word.
+// Where the entity object keeps the pointer to the record that holds the rappel permission word.
 constexpr std::int64_t RecordPointerOffset = 32;
 // The permission word lies this far beyond the displacement the code pattern yields.
-constexpr std::int64_t PermissionWordDistance = 4;
+constexpr std::int64_t RappelPermissionWordDistance = 4;
 constexpr std::uint32_t PermissionBit = 0x80;
 
 } // namespace
@@ -18,9 +18,9 @@ constexpr std::uint32_t PermissionBit = 0x80;
 RappelPermissionStep Stepwise::ForceRappelPermission(std::int32_t vehicleHandle) {
     // Both asked for before either is tested: the first call's one pass over the image finds both.
     const void* resolver = GetResolver();
-    const std::int32_t flagOffset = GetRappelFlagOffset();
-    if (flagOffset == 0) {
-        return RappelPermissionStep::FlagOffsetMissing;
+    const std::int32_t permissionOffset = GetRappelFlagOffset();
+    if (permissionOffset == 0) {
+        return RappelPermissionStep::PermissionOffsetMissing;
     }
     const EntityLookup lookup = ResolveEntityAddress(resolver, vehicleHandle);
     if (lookup.step != EntityStep::Found) {
@@ -34,7 +34,7 @@ RappelPermissionStep Stepwise::ForceRappelPermission(std::int32_t vehicleHandle)
     if (record == nullptr) {
         return RappelPermissionStep::NoRecord;
     }
-    const void* word = HostOffset(record, std::int64_t{flagOffset} + PermissionWordDistance);
+    const void* word = HostOffset(record, std::int64_t{permissionOffset} + RappelPermissionWordDistance);
     std::uint32_t value = 0;
     if (!ReadHost(reader, word, value)) {
         return RappelPermissionStep::WordUnreadable;

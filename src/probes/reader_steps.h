@@ -26,11 +26,11 @@ enum class RappelPermissionStep {
     ResolverMissing, // as EntityStep
     ResolverNotCode,
     NoEntityObject,
-    FlagOffsetMissing, // the rappel flag pattern was not found (tested first of all)
-    EntityUnreadable,  // the record pointer in the entity object cannot be read
-    NoRecord,          // it is null
-    WordUnreadable,    // the permission word cannot be read
-    WordNotWritable,   // or cannot be written
+    PermissionOffsetMissing, // the rappel permission pattern was not found (tested first of all)
+    EntityUnreadable,        // the record pointer in the entity object cannot be read
+    NoRecord,                // it is null
+    WordUnreadable,          // the rappel permission word cannot be read
+    WordNotWritable,         // or cannot be written
 };
 
 enum class WeaponInfoRegistryStep {

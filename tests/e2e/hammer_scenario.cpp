@@ -203,7 +203,7 @@ RunScene BuildRun() {
     const ProbedGunship gunship = BuildProbedGunship();
     RunScene scene{};
     scene.heli = gunship.heli;
-    scene.wordBefore = gunship.permissionWordBefore;
+    scene.wordBefore = gunship.rappelPermissionWordBefore;
     scene.cannon = WorldHash("heli_cannon");
     scene.rockets = WorldHash("heli_rockets");
     scene.homing = WorldHash("heli_homing_rockets");
@@ -305,7 +305,8 @@ RunResult PlayRun() {
     if (asked.empty()) {
         result.problem = "the rappel request never asked DOES_VEHICLE_ALLOW_RAPPEL";
     } else if (word != (scene.wordBefore | (allowed ? WorldRappelPermissionBit : 0))) {
-        result.problem = "the permission word became " + Hash(word) + " from " + Hash(scene.wordBefore);
+        result.problem =
+            "the rappel permission word became " + Hash(word) + " from " + Hash(scene.wordBefore);
     } else if (allowed != down) {
         result.problem =
             allowed ? "allowed, yet the player did not get down" : "the player got down unallowed";

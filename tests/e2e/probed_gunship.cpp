@@ -9,7 +9,7 @@ ProbedGunship BuildProbedGunship() {
     gunship.heli = WorldCreateVehicle("sim_heli_gunship", SimVector{100.0f, 200.0f, 60.0f}, 10.0f);
     WorldSeatPed(World.playerPed, gunship.heli, WorldDriverSeat);
     WorldSetRappelPermission(gunship.heli, false);
-    gunship.permissionWordBefore = WorldRappelPermissionWord(gunship.heli);
+    gunship.rappelPermissionWordBefore = WorldRappelPermissionWord(gunship.heli);
     WorldAddVehicleWeapon(gunship.heli, "heli_cannon");
     WorldAddVehicleWeapon(gunship.heli, "heli_rockets", false);
     WorldAddVehicleWeapon(gunship.heli, "heli_homing_rockets");

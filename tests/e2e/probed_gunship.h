@@ -8,7 +8,7 @@
 
 struct ProbedGunship {
     std::int32_t heli;
-    std::uint32_t permissionWordBefore; // the host's word, the permission bit cleared
+    std::uint32_t rappelPermissionWordBefore; // the host's word, the permission bit cleared
 };
 
 // Builds it in a freshly reset world, the player at the controls, and schedules the release of

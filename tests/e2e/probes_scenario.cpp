@@ -32,7 +32,7 @@ constexpr std::uint64_t KernelSpaceAddress = 0xFFFF800000001000u;
 
 struct ProbeScene {
     std::int32_t heli = 0;
-    std::uint32_t permissionWordBefore = 0;
+    std::uint32_t rappelPermissionWordBefore = 0;
     std::uint64_t unmappedAddress = 0;
 };
 
@@ -90,7 +90,7 @@ void PlantGarbageSlots(std::int32_t heli) {
 void BuildScene() {
     const ProbedGunship gunship = BuildProbedGunship();
     Scene.heli = gunship.heli;
-    Scene.permissionWordBefore = gunship.permissionWordBefore;
+    Scene.rappelPermissionWordBefore = gunship.rappelPermissionWordBefore;
     Scene.unmappedAddress = ReservedPage();
     PlantGarbageSlots(Scene.heli);
 }
@@ -123,7 +123,8 @@ void CheckPermission() {
     CheckEqual(TraceInt(entry, 0), Scene.heli, "about the player's helicopter");
     CheckEqual(static_cast<std::int64_t>(entry.result), 1,
                "and the host answered true: the plugin had set the permission bit the host refused with");
-    CheckEqual(WorldRappelPermissionWord(Scene.heli), Scene.permissionWordBefore | WorldRappelPermissionBit,
+    CheckEqual(WorldRappelPermissionWord(Scene.heli),
+               Scene.rappelPermissionWordBefore | WorldRappelPermissionBit,
                "the helicopter's permission word gained bit 0x80 and kept its other bits");
     if (const ScriptSlice* slice = SliceHolding(asked)) {
         std::printf("  the script slice that searched the host image (the rappel request) took %.1f ms\n",

@@ -40,11 +40,11 @@ HostImageResolver:
     ret
     .byte 0xCC, 0xCC, 0xCC, 0xCC
 
-    /* The rappel flag pattern: null test, short branch, 32-bit field load, shift. */
-    .globl HostImageRappelFlagPattern
-HostImageRappelFlagPattern:
+    /* The rappel permission pattern: null test, short branch, 32-bit field load, shift. */
+    .globl HostImageRappelPermissionPattern
+HostImageRappelPermissionPattern:
     .byte 0x48, 0x85, 0xC0, 0x74, 0x3C, 0x8B, 0x80
-    .long HOST_RAPPEL_FLAG_OFFSET
+    .long HOST_RAPPEL_PERMISSION_OFFSET
     .byte 0xC1, 0xE8, 0x0F
     .byte 0xCC, 0xCC
 

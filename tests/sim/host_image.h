@@ -20,7 +20,7 @@ extern "C" {
 extern const std::uint8_t HostImageBegin[];
 extern const std::uint8_t HostImageEnd[];
 extern const std::uint8_t HostImageResolver[];
-extern const std::uint8_t HostImageRappelFlagPattern[];
+extern const std::uint8_t HostImageRappelPermissionPattern[];
 extern const std::uint8_t HostImageWeaponBlockPattern[];
 extern const std::uint8_t HostImageWeaponInfoTablePattern[];
 // The pages the image's code fills, from HostImageBegin (page-aligned) on, and the one page of

@@ -14,8 +14,8 @@ namespace HostObjectsLayout {
 // pattern names.
 inline constexpr std::size_t ObjectRecordPointer = 32;
 inline constexpr std::size_t ObjectWeaponBlock = HOST_WEAPON_BLOCK_OFFSET;
-// The vehicle record's rappel permission word, 4 bytes beyond the field the flag pattern names.
-inline constexpr std::size_t PermissionWord = HOST_RAPPEL_FLAG_OFFSET + 4;
+// The vehicle record's rappel permission word, 4 bytes beyond the field the rappel permission pattern names.
+inline constexpr std::size_t RappelPermissionWord = HOST_RAPPEL_PERMISSION_OFFSET + 4;
 // The weapon block: slot pointers from +104, their 32-bit count at +276.
 inline constexpr std::size_t BlockSlots = 104;
 inline constexpr std::size_t BlockSlotCount = 276;

@@ -17,7 +17,7 @@ namespace {
 using namespace HostObjectsLayout;
 
 constexpr std::size_t ObjectBytes = ObjectWeaponBlock + 40;
-constexpr std::size_t RecordBytes = PermissionWord + 60;
+constexpr std::size_t RecordBytes = RappelPermissionWord + 60;
 constexpr std::size_t BlockBytes = BlockSlotCount + 12;
 constexpr std::size_t SlotBytes = SlotFirstLink + 8;
 constexpr std::size_t LinkBytes = HolderWeaponInfo + 8;
@@ -25,8 +25,8 @@ constexpr std::size_t WeaponInfoBytes = InfoIndexedWord + 8;
 constexpr std::size_t ArenaBytes = std::size_t{1} << 20;
 static_assert(BlockSlots + 8 * WorldMaxWeaponSlots <= BlockSlotCount, "the slots end before their count");
 
-// Bits of the permission word that belong to the host and must survive the plugin's write.
-constexpr std::uint32_t PermissionWordOtherBits = 0x00010001;
+// Bits of the rappel permission word that belong to the host and must survive the plugin's write.
+constexpr std::uint32_t RappelPermissionWordOtherBits = 0x00010001;
 
 struct WeaponSeed {
     const char* name; // null: a null element of the host's table
@@ -151,7 +151,7 @@ bool BuildVehicleMemory(SimVehicle& vehicle) {
     }
     Store64(vehicle.object + ObjectRecordPointer, AddressOf(vehicle.record));
     Store64(vehicle.object + ObjectWeaponBlock, AddressOf(vehicle.weaponBlock));
-    Store32(vehicle.record + PermissionWord, PermissionWordOtherBits);
+    Store32(vehicle.record + RappelPermissionWord, RappelPermissionWordOtherBits);
     PublishObject(vehicle.handle, vehicle.object);
     return true;
 }
@@ -198,14 +198,14 @@ void WorldSetRappelPermission(std::int32_t vehicle, bool allowed) {
     if (carrier == nullptr) {
         return;
     }
-    const std::uint32_t word = Load32(carrier->record + PermissionWord);
-    Store32(carrier->record + PermissionWord,
+    const std::uint32_t word = Load32(carrier->record + RappelPermissionWord);
+    Store32(carrier->record + RappelPermissionWord,
             allowed ? word | WorldRappelPermissionBit : word & ~WorldRappelPermissionBit);
 }
 
 std::uint32_t WorldRappelPermissionWord(std::int32_t vehicle) {
     const SimVehicle* carrier = WorldFindVehicle(vehicle);
-    return carrier != nullptr ? Load32(carrier->record + PermissionWord) : 0;
+    return carrier != nullptr ? Load32(carrier->record + RappelPermissionWord) : 0;
 }
 
 const SimWeaponInfo* WorldFindWeaponInfo(const char* weaponName) {

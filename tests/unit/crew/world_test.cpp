@@ -227,7 +227,7 @@ TEST_F(SimulatedWorld, HostMemoryLeadsFromTheHandleToTheRecordsTheProbesRead) {
         static_cast<const std::uint8_t*>(Platform::CallEntityAddressResolver(HostImageResolver, heli));
     ASSERT_EQ(object, WorldFindVehicle(heli)->object) << "the image's resolver finds the vehicle's object";
     EXPECT_EQ(Platform::CallEntityAddressResolver(HostImageResolver, 0), nullptr);
-    EXPECT_EQ(read32(read64(object + 32) + HOST_RAPPEL_FLAG_OFFSET + 4) & WorldRappelPermissionBit, 0u);
+    EXPECT_EQ(read32(read64(object + 32) + HOST_RAPPEL_PERMISSION_OFFSET + 4) & WorldRappelPermissionBit, 0u);
 
     const std::uint8_t* block = read64(object + HOST_WEAPON_BLOCK_OFFSET);
     ASSERT_EQ(read32(block + 276), 2u);

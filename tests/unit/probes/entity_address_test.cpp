@@ -71,7 +71,7 @@ TEST_F(EntityAddressTest, AResolverMatchInDataIsNeverCalledByTheReaders) {
     SimPlatform::SetHostImage(dataImage.data(), static_cast<std::uint32_t>(imageSize));
     SimPlatform::AddRegion(dataImage.data(), imageSize, true, false);
     arena.PutPointer(Entity + Layout::ObjectRecordPointer, 0x1000);
-    arena.Put32(0x1000 + Layout::PermissionWord, 0x1);
+    arena.Put32(0x1000 + Layout::RappelPermissionWord, 0x1);
     const std::vector<std::uint8_t> before = arena.bytes;
 
     EXPECT_EQ(Stepwise::ForceRappelPermission(0), RappelPermissionStep::ResolverNotCode);

@@ -29,7 +29,7 @@ std::ptrdiff_t OffsetOf(const std::uint8_t* found, const std::vector<std::uint8_
 const std::uint8_t SameValue[] = {0xC7, 0x05, 0xC7, 0xC7};
 const BytePattern PatternTable[] = {
     ResolverPattern,
-    RappelFlagPattern.pattern,
+    RappelPermissionPattern.pattern,
     WeaponBlockPattern.pattern,
     WeaponInfoTablePattern.pattern,
     PatternOf<"9E">,
@@ -518,11 +518,11 @@ TEST_F(FindOverRevokedPages, EveryPageRevokedFindsNothing) {
 // page and again after it, and one only after it.
 TEST_F(FindOverRevokedPages, OnePassGoesOnPastTheFaultForThePatternsStillOpen) {
     Lay({{&ResolverPattern, Page + 5},
-         {&RappelFlagPattern.pattern, 3 * Page + 8},
-         {&RappelFlagPattern.pattern, 70 * Page},
+         {&RappelPermissionPattern.pattern, 3 * Page + 8},
+         {&RappelPermissionPattern.pattern, 70 * Page},
          {&WeaponBlockPattern.pattern, 75 * Page + 1}},
         {3});
-    const BytePattern* patterns[] = {&ResolverPattern, &RappelFlagPattern.pattern,
+    const BytePattern* patterns[] = {&ResolverPattern, &RappelPermissionPattern.pattern,
                                      &WeaponBlockPattern.pattern};
     const std::uint8_t* matches[3];
     PatternScanner::FindEach(patterns, matches, 3);

@@ -17,7 +17,7 @@ using ProbeCacheTest = ProbeTest;
 
 TEST_F(ProbeCacheTest, FindsAllFourResultsInTheStandInHostImage) {
     EXPECT_EQ(GetResolver(), HostImageResolver);
-    EXPECT_EQ(GetRappelFlagOffset(), HOST_RAPPEL_FLAG_OFFSET);
+    EXPECT_EQ(GetRappelFlagOffset(), HOST_RAPPEL_PERMISSION_OFFSET);
     EXPECT_EQ(GetWeaponBlockOffset(), HOST_WEAPON_BLOCK_OFFSET);
     EXPECT_EQ(GetWeaponInfoTableAddress(), reinterpret_cast<const std::uint8_t*>(&HostImageWeaponInfoTable));
 }
@@ -35,7 +35,7 @@ TEST_F(ProbeCacheTest, TheFoundResolverResolvesHandlesWhenCalled) {
     EXPECT_EQ(Platform::CallEntityAddressResolver(resolver, -1), nullptr);
 }
 
-enum class Accessor { RappelFlag, WeaponBlock, WeaponInfoTable };
+enum class Accessor { RappelPermission, WeaponBlock, WeaponInfoTable };
 
 // Each accessor's pattern, and where the tests expect its displacement and the end of the
 // instruction that holds it: read off the instructions' encoding here, on the tests' own, so that
@@ -48,8 +48,8 @@ struct PatternFacts {
 
 PatternFacts FactsOf(Accessor accessor) {
     switch (accessor) {
-    case Accessor::RappelFlag:
-        return {&RappelFlagPattern.pattern, 7, 11}; // 8B 80 disp32 at +5
+    case Accessor::RappelPermission:
+        return {&RappelPermissionPattern.pattern, 7, 11}; // 8B 80 disp32 at +5
     case Accessor::WeaponBlock:
         return {&WeaponBlockPattern.pattern, 3, 7}; // 48 8B 9B disp32 at +0
     case Accessor::WeaponInfoTable:
@@ -61,7 +61,7 @@ PatternFacts FactsOf(Accessor accessor) {
 // What the accessor returns, as an integer: the offsets sign-extended, the address as is.
 std::int64_t Get(Accessor accessor) {
     switch (accessor) {
-    case Accessor::RappelFlag:
+    case Accessor::RappelPermission:
         return GetRappelFlagOffset();
     case Accessor::WeaponBlock:
         return GetWeaponBlockOffset();
@@ -95,9 +95,9 @@ struct DisplacementCase {
 };
 
 const DisplacementCase DisplacementCases[] = {
-    {Accessor::RappelFlag, 0x1C8},
-    {Accessor::RappelFlag, -16},
-    {Accessor::RappelFlag, INT32_MIN},
+    {Accessor::RappelPermission, 0x1C8},
+    {Accessor::RappelPermission, -16},
+    {Accessor::RappelPermission, INT32_MIN},
     {Accessor::WeaponBlock, 0x318},
     {Accessor::WeaponBlock, -8},
     {Accessor::WeaponBlock, INT32_MAX},
@@ -146,7 +146,8 @@ TEST_F(ProbeCacheTest, SearchesTheResolverOnceWhetherFoundOrNot) {
 // Not found, and a match whose displacement is 0, both leave the value unfound: every call
 // searches again, until a search succeeds; after that no call searches.
 TEST_F(ProbeCacheTest, SearchesTheOtherThreeAtEveryCallUntilFound) {
-    for (const Accessor accessor : {Accessor::RappelFlag, Accessor::WeaponBlock, Accessor::WeaponInfoTable}) {
+    for (const Accessor accessor :
+         {Accessor::RappelPermission, Accessor::WeaponBlock, Accessor::WeaponInfoTable}) {
         SimPlatform::Reset();
         ResetProbeState();
         SyntheticImage image;
@@ -173,13 +174,13 @@ TEST_F(ProbeCacheTest, SearchesTheOtherThreeAtEveryCallUntilFound) {
     }
 }
 
-// The first rappel request asks for the resolver, then the flag offset; the first armed pilot
+// The first rappel request asks for the resolver, then the rappel permission offset; the first armed pilot
 // set-up for the weapon-info table and the weapon block. With all four in the image, that is
 // one pass over it in all.
 TEST_F(ProbeCacheTest, TheFirstUseSearchesTheImageOnceForAllFour) {
     const std::size_t passes = SimPlatform::ModuleRangeCount();
     EXPECT_EQ(GetResolver(), HostImageResolver);
-    EXPECT_EQ(GetRappelFlagOffset(), HOST_RAPPEL_FLAG_OFFSET);
+    EXPECT_EQ(GetRappelFlagOffset(), HOST_RAPPEL_PERMISSION_OFFSET);
     EXPECT_EQ(GetWeaponInfoTableAddress(), reinterpret_cast<const std::uint8_t*>(&HostImageWeaponInfoTable));
     EXPECT_EQ(GetWeaponBlockOffset(), HOST_WEAPON_BLOCK_OFFSET);
     EXPECT_EQ(SimPlatform::ModuleRangeCount(), passes + 1);
@@ -197,8 +198,10 @@ const OnePassCase OnePassCases[] = {
     {"all four, in another order", {400, 60, 20, 150}, {0, -8, 0x318, -0x20}},
     {"the table absent", {10, 100, 200, -1}, {0, 0x40, 0x80, 0}},
     {"the resolver absent", {-1, 100, 200, 300}, {0, 0x40, 0x80, 0x100}},
-    {"a flag displacement of 0", {10, 100, 200, 300}, {0, 0, 0x80, 0x100}},
-    {"the block's match starting inside the flag's", {10, 100, 107, 300}, {0, 0x009B8B48, 0x0FE8C100, 0x100}},
+    {"a rappel permission displacement of 0", {10, 100, 200, 300}, {0, 0, 0x80, 0x100}},
+    {"the block's match starting inside the rappel permission's",
+     {10, 100, 107, 300},
+     {0, 0x009B8B48, 0x0FE8C100, 0x100}},
     {"nothing", {-1, -1, -1, -1}, {0, 0, 0, 0}},
 };
 
@@ -211,8 +214,8 @@ ProbeCacheRecord SeparateSearches() {
     const auto readDisplacement = [&displacement](const std::uint8_t* match, Accessor accessor) {
         std::memcpy(&displacement, match + FactsOf(accessor).displacementAt, sizeof displacement);
     };
-    if (const std::uint8_t* match = PatternScanner::Find(RappelFlagPattern.pattern)) {
-        readDisplacement(match, Accessor::RappelFlag);
+    if (const std::uint8_t* match = PatternScanner::Find(RappelPermissionPattern.pattern)) {
+        readDisplacement(match, Accessor::RappelPermission);
         expected.rappelFlagOffset = displacement;
     }
     if (const std::uint8_t* match = PatternScanner::Find(WeaponBlockPattern.pattern)) {
@@ -230,7 +233,7 @@ ProbeCacheRecord SeparateSearches() {
 TEST_F(ProbeCacheTest, OnePassCachesWhatSeparateSearchesWould) {
     const BytePattern* const resolver = &ResolverPattern;
     const PatternFacts facts[] = {{resolver, 0, 0},
-                                  FactsOf(Accessor::RappelFlag),
+                                  FactsOf(Accessor::RappelPermission),
                                   FactsOf(Accessor::WeaponBlock),
                                   FactsOf(Accessor::WeaponInfoTable)};
     for (const OnePassCase& c : OnePassCases) {

@@ -18,7 +18,7 @@ namespace Layout = HostObjectsLayout;
 class RappelPermissionTest : public EntityReaderTest {
   protected:
     static constexpr std::size_t Record = 0x1000;
-    static constexpr std::size_t Word = Record + Layout::PermissionWord;
+    static constexpr std::size_t Word = Record + Layout::RappelPermissionWord;
 
     void SetUp() override {
         EntityReaderTest::SetUp();
@@ -53,8 +53,9 @@ TEST_F(RappelPermissionTest, ANegativeDisplacementReachesBeforeTheRecord) {
 TEST_F(RappelPermissionTest, WritesNothingWhenAnyStepFails) {
     using Step = RappelPermissionStep;
     const std::vector<SpoiledWalk<Step>> cases = WithEntityLookupFailures<Step>({
-        {"flag offset not found", [](HostArena&) { UseHostImageUpTo(HostImageRappelFlagPattern); }, 0,
-         Step::FlagOffsetMissing},
+        {"rappel permission offset not found",
+         [](HostArena&) { UseHostImageUpTo(HostImageRappelPermissionPattern); }, 0,
+         Step::PermissionOffsetMissing},
         {"null record pointer", [](HostArena& host) { host.Put64(Entity + Layout::ObjectRecordPointer, 0); },
          0, Step::NoRecord},
         {"entity object unreadable", [](HostArena& host) { host.Declare(Entity, 64, false, false); }, 0,

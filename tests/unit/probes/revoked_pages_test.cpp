@@ -18,7 +18,7 @@ namespace {
 
 namespace Layout = HostObjectsLayout;
 
-// Page 0: the helicopter's entity object. Page 1: its record with the permission word. Page 2:
+// Page 0: the helicopter's entity object. Page 1: its record with the rappel permission word. Page 2:
 // its weapon block. Pages 3 to 5: slot i's object, first link and weapon info, one page each.
 // Page 6: the weapon-info array and record 0; page 7: record 1. Page 8: the entity pool that the
 // stand-in image's resolver routine reads.
@@ -32,7 +32,7 @@ class RevokedPagesTest : public ProbeTest {
     static constexpr std::size_t TablePage = 6;
     static constexpr std::size_t SecondRecordPage = 7;
     static constexpr std::size_t PoolPage = 8;
-    static constexpr std::size_t Word = Layout::PermissionWord;
+    static constexpr std::size_t Word = Layout::RappelPermissionWord;
     static constexpr std::uint32_t WordBefore = 0x00000001;
     std::uint8_t* pages = SimAllocatePages(PageCount);
 
