@@ -2,6 +2,7 @@
 
 #include "config/key_bindings.h"
 #include "crew/crew_state.h"
+#include "crew/entity_removal.h"
 #include "crew/messages.h"
 #include "host/commands.h"
 #include "host/script_hook.h"
@@ -58,14 +59,20 @@ TickEnd ChangeWeapon() {
 }
 
 // Sends the helicopter down near the player and leaves it there with the pilot moved out of
-// the driver's seat, so that the player can take it; the pilot is kept for the next rappel.
+// the driver's seat into the front one, so that the player can take it; the pilot is kept for
+// the next rappel. With someone else in the front seat, living or dead, the move would throw
+// them out: the pilot then stays at the controls.
 void Land(Ped playerPed) {
+    const Ped front = GET_PED_IN_VEHICLE_SEAT(ActiveHeli.helicopter, FrontPassengerSeat, false);
+    const bool frontSeatFree = front == 0 || front == ActiveHeli.pilot;
     std::int32_t sequence = 0;
     OPEN_SEQUENCE_TASK(&sequence);
     const Vector3 point = GET_OFFSET_FROM_ENTITY_IN_WORLD_COORDS(playerPed, 0.0f, LandingPointDistance, 0.0f);
     IssueHeliMission(0, 0, point, LandMission, LandMinimumHeight, LandFlags);
-    TASK_SHUFFLE_TO_NEXT_VEHICLE_SEAT(0, ActiveHeli.helicopter, 0);
-    TASK_WARP_PED_INTO_VEHICLE(0, ActiveHeli.helicopter, FrontPassengerSeat);
+    if (frontSeatFree) {
+        TASK_SHUFFLE_TO_NEXT_VEHICLE_SEAT(0, ActiveHeli.helicopter, 0);
+        TASK_WARP_PED_INTO_VEHICLE(0, ActiveHeli.helicopter, FrontPassengerSeat);
+    }
     CLOSE_SEQUENCE_TASK(sequence);
     TASK_PERFORM_SEQUENCE(ActiveHeli.pilot, sequence);
     CLEAR_SEQUENCE_TASK(&sequence);
@@ -74,8 +81,8 @@ void Land(Ped playerPed) {
 
 // The host clears both handles as it deletes the entities.
 void Delete() {
-    DELETE_ENTITY(&ActiveHeli.helicopter);
-    DELETE_ENTITY(&ActiveHeli.pilot);
+    RemoveEntity(ActiveHeli.helicopter);
+    RemoveEntity(ActiveHeli.pilot);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "config/key_bindings.h"
 #include "crew/crew_state.h"
+#include "crew/entity_removal.h"
 #include "crew/messages.h"
 #include "host/commands.h"
 #include "host/script_hook.h"
@@ -68,21 +69,29 @@ void WaitWhileAnyoneRappels() {
     }
 }
 
+// A rappel order only gives the ped its task: the host starts the rope at its next frame, and
+// until then the ped keeps its seat. Whoever is moved into a rope seat must wait for this.
+void WaitOutTheRopes() {
+    scriptWait(PairPauseMs);
+    WaitWhileAnyoneRappels();
+}
+
 // Passengers from seat 1 on, in seat order; an empty seat has no one to send. A player riding
 // in one of these seats goes down in turn with the others, so that no one is ever moved into
 // the seat the player still holds. Dead passengers in the two rope seats would block them, so
-// they are removed; further back they are sent like the living. The player's own ped is never
-// removed.
+// they are removed; further back they stay where they sit, in no one's way. The player's own
+// ped is never removed.
 RappelList CollectPassengers(Ped playerPed, std::int32_t seatCount) {
     RappelList passengers;
     for (std::int32_t seat = 1; seat < seatCount && seat < RappelSeatLimit; ++seat) {
-        Ped ped = GET_PED_IN_VEHICLE_SEAT(ActiveHeli.helicopter, seat, false);
+        const Ped ped = GET_PED_IN_VEHICLE_SEAT(ActiveHeli.helicopter, seat, false);
         if (ped == 0) {
             continue;
         }
-        // Asked of everyone else in seat order, though only the rope seats use the answer.
-        if (ped != playerPed && IS_ENTITY_DEAD(ped, true) && seat <= 2) {
-            DELETE_ENTITY(&ped);
+        if (ped != playerPed && IS_PED_DEAD_OR_DYING(ped, true)) {
+            if (seat <= 2) {
+                RemoveDeadPed(ped);
+            }
             continue;
         }
         passengers.push_back(ped);
@@ -101,24 +110,28 @@ void OpenRappelDoors(std::int32_t seatCount) {
 
 // Two ropes, on seats 1 and 2: passengers go down in pairs, each pair waited out before the
 // next is moved into those seats. A helicopter with a single rope seat sends them one by one.
-void SendPassengersDown(const RappelList& passengers, std::int32_t seatCount) {
+// An unpaired last passenger is waited out like a pair when the player is to take seat 1 next.
+void SendPassengersDown(const RappelList& passengers, std::int32_t seatCount, bool playerFollows) {
     const bool twoRopes = seatCount > 2;
     std::int32_t seat = 1;
     for (const Ped ped : passengers) {
         SET_PED_INTO_VEHICLE(ped, ActiveHeli.helicopter, seat);
         TASK_RAPPEL_FROM_HELI(ped, RappelArgument);
         if (!twoRopes || seat == 2) {
-            scriptWait(PairPauseMs);
-            WaitWhileAnyoneRappels();
+            WaitOutTheRopes();
         }
         if (twoRopes) {
             seat = seat == 1 ? 2 : 1;
         }
     }
+    const bool seatOneStillHeld = seat == 2;
+    if (seatOneStillHeld && playerFollows) {
+        WaitOutTheRopes();
+    }
 }
 
 bool IsLiving(Ped ped) {
-    return ped != 0 && !IS_ENTITY_DEAD(ped, true);
+    return ped != 0 && !IS_PED_DEAD_OR_DYING(ped, true);
 }
 
 bool Holds(const RappelList& passengers, Ped ped) {
@@ -149,7 +162,7 @@ PlayerSeatCheck CheckPlayerSeat(Ped playerPed, Vehicle vehicle, std::int32_t sea
     if (occupant == 0 || occupant == playerPed) {
         return PlayerSeatCheck{true, 0};
     }
-    if (IS_ENTITY_DEAD(occupant, true)) {
+    if (IS_PED_DEAD_OR_DYING(occupant, true)) {
         return PlayerSeatCheck{true, occupant};
     }
     return PlayerSeatCheck{false, 0};
@@ -186,8 +199,8 @@ bool TakeOverDriver(Ped playerPed) {
     if (driver == 0 || driver == playerPed || driver == ActiveHeli.pilot) {
         return false;
     }
-    if (IS_ENTITY_DEAD(driver, true)) {
-        DELETE_ENTITY(&driver);
+    if (IS_PED_DEAD_OR_DYING(driver, true)) {
+        RemoveDeadPed(driver);
         return false;
     }
     ActiveHeli.pilot = driver;
@@ -196,7 +209,7 @@ bool TakeOverDriver(Ped playerPed) {
 
 // Puts a pilot at the controls: the helicopter's own living driver, else the kept one while it
 // lives, else the living front passenger, else a new pilot ped. The player is never taken for
-// the pilot.
+// the pilot. A pilot that cannot be created leaves ActiveHeli.pilot 0 and the seat free.
 PilotChoice SeatPilot(Ped playerPed) {
     if (TakeOverDriver(playerPed)) {
         return PilotChoice{PilotOrigin::Adopted, 0};
@@ -205,9 +218,7 @@ PilotChoice SeatPilot(Ped playerPed) {
         SET_PED_INTO_VEHICLE(ActiveHeli.pilot, ActiveHeli.helicopter, DriverSeat);
         return PilotChoice{PilotOrigin::Kept, 0};
     }
-    if (ActiveHeli.pilot != 0) {
-        DELETE_ENTITY(&ActiveHeli.pilot);
-    }
+    RemoveEntity(ActiveHeli.pilot);
     const Ped occupant = GET_PED_IN_VEHICLE_SEAT(ActiveHeli.helicopter, FrontPassengerSeat, false);
     if (occupant != playerPed && IsLiving(occupant)) {
         ActiveHeli.pilot = occupant;
@@ -238,7 +249,7 @@ void ArmPilot() {
         FillWeaponInfoRegistry();
     }
     ActiveHeli.weaponList = BuildVehicleWeaponList(ActiveHeli.helicopter);
-    // The host writes nothing without a pilot in an armed seat; no weapon is then selected.
+    // The host writes nothing for a pilot with no weapon selected; none is then selected here either.
     ActiveHeli.currentVehicleWeapon = 0;
     GET_CURRENT_PED_VEHICLE_WEAPON(ActiveHeli.pilot, &ActiveHeli.currentVehicleWeapon);
     SET_PED_FIRING_PATTERN(ActiveHeli.pilot, FiringPatternFor(ActiveHeli.currentVehicleWeapon));
@@ -255,9 +266,20 @@ void SetUpNewPilot(const PilotChoice& choice) {
 // passengers or by removing a dead front passenger.
 void SeatPlayerForRope(Ped playerPed, std::int32_t seatCount, Ped deadFrontPassenger) {
     if (deadFrontPassenger != 0) {
-        DELETE_ENTITY(&deadFrontPassenger);
+        RemoveDeadPed(deadFrontPassenger);
     }
     SET_PED_INTO_VEHICLE(playerPed, ActiveHeli.helicopter, seatCount > 1 ? 1 : FrontPassengerSeat);
+}
+
+// Nobody could be made to fly: the player, still aboard, takes the controls again rather than
+// leave a helicopter in the air that no one flies, and the request stays open for the next
+// tick. Whoever is down already stays down.
+void CallOffWithoutPilot(Ped playerPed, bool playerAboard, Hash pilotModel) {
+    if (playerAboard) {
+        SET_PED_INTO_VEHICLE(playerPed, ActiveHeli.helicopter, DriverSeat);
+    }
+    SET_MODEL_AS_NO_LONGER_NEEDED(pilotModel);
+    ActiveHeli.helicopter = 0;
 }
 
 void Deploy(Ped playerPed, Vehicle vehicle, std::int32_t seatCount, Ped deadFrontPassenger) {
@@ -265,11 +287,15 @@ void Deploy(Ped playerPed, Vehicle vehicle, std::int32_t seatCount, Ped deadFron
     const RappelList passengers = CollectPassengers(playerPed, seatCount);
     const bool playerRodeBehind = Holds(passengers, playerPed);
     OpenRappelDoors(seatCount);
-    SendPassengersDown(passengers, seatCount);
+    SendPassengersDown(passengers, seatCount, !playerRodeBehind);
     if (!playerRodeBehind) {
         SeatPlayerForRope(playerPed, seatCount, deadFrontPassenger);
     }
     const PilotChoice choice = SeatPilot(playerPed);
+    if (ActiveHeli.pilot == 0) {
+        CallOffWithoutPilot(playerPed, !playerRodeBehind, choice.model);
+        return;
+    }
     ArmPilot();
     if (choice.origin != PilotOrigin::Kept) {
         SetUpNewPilot(choice);

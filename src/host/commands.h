@@ -49,10 +49,16 @@ inline Hash GET_ENTITY_MODEL(Entity entity) {
 inline bool IS_THIS_MODEL_A_HELI(Hash model) {
     return Invoke<bool>(0xDCE4334788AF94EA, model);
 }
-inline bool IS_ENTITY_DEAD(Entity entity, bool unknown) {
-    return Invoke<bool>(0x3317DEDB88C95038, entity, unknown);
+// True from the moment the ped starts dying.
+inline bool IS_PED_DEAD_OR_DYING(Ped ped, bool unknown) {
+    return Invoke<bool>(0x3317DEDB88C95038, ped, unknown);
 }
-// Deletes the entity and sets *entity to 0.
+// Makes the entity the script's own, so that DELETE_ENTITY removes it.
+inline void SET_ENTITY_AS_MISSION_ENTITY(Entity entity, bool missionEntity, bool scriptHostObject) {
+    Invoke<void>(0xAD738C3085FE7E11, entity, missionEntity, scriptHostObject);
+}
+// Deletes the entity if the script owns it, and sets *entity to 0 either way: an entity the
+// script does not own is only let go of and stays.
 inline void DELETE_ENTITY(Entity* entity) {
     Invoke<void>(0xAE3CBE5BF394C9C9, entity);
 }

@@ -447,7 +447,7 @@ void CheckPassengerLeg() {
         RopeTurn(crew[1], heli, "1"),
         {
             CallText("GET_PED_IN_VEHICLE_SEAT", {heli, "-1", "0"}),
-            CallText("IS_ENTITY_DEAD", {pilot, "1"}),
+            CallText("IS_PED_DEAD_OR_DYING", {pilot, "1"}),
             CallText("DOES_VEHICLE_HAVE_WEAPONS", {heli}),
             CallText("SET_BLOCKING_OF_NON_TEMPORARY_EVENTS", {pilot, "1"}),
             CallText("IS_ANY_PED_RAPPELLING_FROM_HELI", {heli}),

@@ -47,6 +47,7 @@ void WorldStepFrame() {
     SimPlatform::AdvanceTickCount(WorldFrameMs);
     SimWorld::RunDueEvents();
     SimWorld::LandRappellers();
+    SimWorld::StartOrderedRappels();
     SimWorld::LoadRequestedModels();
 }
 

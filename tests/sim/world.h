@@ -10,8 +10,14 @@
 // linked_host_image.h), then build the scene with the World... calls or by editing the records
 // that WorldFindPed and WorldFindVehicle return. Every frame advances the world time and the platform tick
 // count by WorldFrameMs. Nothing here throws; misuse of the host (a sequence closed that was never opened,
-// text added outside a text command, the player's ped deleted, a ped moved, warped or created into a
-// seat someone else occupies, which throws that one out...) lands in World.errors.
+// text added outside a text command, the player's ped deleted or taken over, a ped moved, warped or
+// created into a seat someone else occupies, which throws that one out, a delete of an entity the
+// script does not own, which only lets go of the handle...) lands in World.errors.
+//
+// As in the host, a task command (TASK_*) only gives the ped its task, which the host carries out from
+// its next frame on: a ped ordered to rappel keeps its seat until then. SET_PED_INTO_VEHICLE and
+// CREATE_PED_INSIDE_VEHICLE act at once. DELETE_ENTITY deletes only an entity the script owns: one it
+// created, or one it took over with SET_ENTITY_AS_MISSION_ENTITY; the scene's own entities are not.
 //
 // This header is the whole world for the tests. Behind it, one file per subject: world.cpp (the
 // state, the reset, the frame step), world_entities.cpp (peds, vehicles, seats, push-outs),
@@ -81,6 +87,10 @@ struct SimPed {
     std::int32_t rappellingFrom = 0; // the helicopter whose rope the ped hangs on; 0 none
     std::uint64_t landsAtMs = 0;
     int rappelCount = 0; // rappels begun
+    // The helicopter the ped was ordered to rappel from and has not begun to yet: the host starts
+    // the rope at its next frame, and until then the ped keeps its seat. 0 none.
+    std::int32_t rappelOrderedFrom = 0;
+    bool ownedByScript = false; // created by the script, or taken over by it
     std::vector<SimTask> tasks;
     std::vector<SimHeliMission> missions;
     std::uint32_t firingPattern = 0;
@@ -94,6 +104,7 @@ struct SimVehicle {
     std::uint32_t model = 0;
     std::string label; // "helicopter", "vehicle"
     bool destroyed = false;
+    bool ownedByScript = false; // taken over by the script
     SimVector position{};
     float heightAboveGround = 0.0f;
     float speed = 0.0f;
@@ -106,7 +117,7 @@ struct SimVehicle {
     std::vector<std::uint32_t> weapons;  // in slot order, as the weapon block holds them
     // The weapon a ped has selected when it takes the driver's seat; the first slot's weapon
     // unless a scene sets another (one the vehicle lacks, to stand for a host that reports a
-    // weapon the plugin cannot list).
+    // weapon the plugin cannot list; or 0, none selected, of which the host reports nothing).
     std::uint32_t defaultWeapon = 0;
     std::uint8_t* object = nullptr;      // entity object: +32 record, +weapon block offset block
     std::uint8_t* record = nullptr;      // holds the rappel permission word

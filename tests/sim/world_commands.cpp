@@ -30,7 +30,8 @@ constexpr CommandHandler CommandHandlers[] = {
     {"GET_ENTITY_SPEED", GetEntitySpeed},
     {"GET_ENTITY_MODEL", GetEntityModel},
     {"IS_THIS_MODEL_A_HELI", IsThisModelAHeli},
-    {"IS_ENTITY_DEAD", IsEntityDeadCommand},
+    {"IS_PED_DEAD_OR_DYING", IsPedDeadOrDying},
+    {"SET_ENTITY_AS_MISSION_ENTITY", SetEntityAsMissionEntity},
     {"DELETE_ENTITY", DeleteEntity},
     {"DOES_VEHICLE_ALLOW_RAPPEL", DoesVehicleAllowRappel},
     {"GET_VEHICLE_MAX_NUMBER_OF_PASSENGERS", GetVehicleMaxNumberOfPassengers},
@@ -67,13 +68,9 @@ constexpr CommandHandler CommandHandlers[] = {
 };
 
 // A command that names an entity deleted before would, in the host, act on whatever entity the
-// host has handed that number to since; the world refuses to guess and records it. Asking
-// whether the entity is dead is the one question about a handle that may be gone, and a gone
-// entity reads as dead.
+// host has handed that number to since, a question as much as an order: the world refuses to
+// guess and records it.
 bool NamesDeletedEntity(const CommandInfo& command, const std::uint64_t* args) {
-    if (std::strcmp(command.name, "IS_ENTITY_DEAD") == 0) {
-        return false;
-    }
     bool named = false;
     for (std::size_t i = 0; command.arguments[i] != '\0'; ++i) {
         const std::int32_t handle = Int(args, i);

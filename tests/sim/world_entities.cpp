@@ -65,6 +65,7 @@ void Unseat(SimPed& ped) {
     }
     ped.lastVehicle = ped.vehicle;
     ped.vehicle = 0;
+    ped.rappelOrderedFrom = 0;
 }
 
 void SeatPed(SimPed& ped, SimVehicle& vehicle, std::int32_t seat, const char* command) {

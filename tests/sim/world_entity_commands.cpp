@@ -46,19 +46,52 @@ void GetEntityModel(Args args, Result result) {
     ReturnUnsigned(result, EntityModel(Int(args, 0)));
 }
 
-void IsEntityDeadCommand(Args args, Result result) {
-    ReturnBool(result, IsEntityDead(Int(args, 0)));
+// The host's command is about peds; a vehicle handed to it is a mistake of the caller's.
+void IsPedDeadOrDying(Args args, Result result) {
+    const std::int32_t handle = Int(args, 0);
+    if (WorldFindVehicle(handle) != nullptr) {
+        World.errors.push_back("IS_PED_DEAD_OR_DYING was handed " + WorldEntityName(handle) + ", not a ped");
+    }
+    ReturnBool(result, IsEntityDead(handle));
 }
 
+// Takes the entity over for the script, the one way to make DELETE_ENTITY remove an entity the
+// script did not create. The player's ped is the game's and never the script's.
+void SetEntityAsMissionEntity(Args args, Result) {
+    const std::int32_t handle = Int(args, 0);
+    if (handle == World.playerPed && handle != 0) {
+        World.errors.push_back("the player's ped was handed to SET_ENTITY_AS_MISSION_ENTITY");
+        return;
+    }
+    if (SimPed* ped = WorldFindPed(handle)) {
+        ped->ownedByScript = true;
+    } else if (SimVehicle* vehicle = WorldFindVehicle(handle)) {
+        vehicle->ownedByScript = true;
+    } else {
+        WorldLog("SET_ENTITY_AS_MISSION_ENTITY of " + WorldEntityName(handle) + " takes over nothing");
+        return;
+    }
+    WorldLog("takes over " + WorldEntityName(handle));
+}
+
+// The host deletes only what the script owns; for anything else it lets go of the handle and the
+// entity stays where it is: a helicopter in the air with nobody at the controls, a body in a seat.
 void DeleteEntity(Args args, Result) {
     const std::int32_t handle = ReadVariable(args, 0);
+    const SimPed* ped = WorldFindPed(handle);
+    const SimVehicle* vehicle = WorldFindVehicle(handle);
     if (handle == World.playerPed && handle != 0) {
         World.errors.push_back("the player's ped was handed to DELETE_ENTITY");
     } else if (World.deletedHandles.count(handle) != 0) {
         World.errors.push_back("DELETE_ENTITY was handed " + std::to_string(handle) + ", deleted before");
-    } else if (World.peds.count(handle) != 0) {
+    } else if ((ped != nullptr && !ped->ownedByScript) || (vehicle != nullptr && !vehicle->ownedByScript)) {
+        World.errors.push_back(
+            "DELETE_ENTITY of " + WorldEntityName(handle) +
+            ", which the script does not own, only let go of the handle: it stays where it is");
+        WorldLog("DELETE_ENTITY lets go of " + WorldEntityName(handle) + ", which stays");
+    } else if (ped != nullptr) {
         DeletePed(handle);
-    } else if (World.vehicles.count(handle) != 0) {
+    } else if (vehicle != nullptr) {
         DeleteVehicle(handle);
     } else {
         WorldLog("DELETE_ENTITY of " + WorldEntityName(handle) + " deletes nothing");
@@ -121,7 +154,9 @@ void CreatePedInsideVehicle(Args args, Result result) {
     if (handle == 0) {
         return;
     }
-    SeatPed(World.peds.at(handle), *vehicle, seat, "CREATE_PED_INSIDE_VEHICLE");
+    SimPed& created = World.peds.at(handle);
+    created.ownedByScript = true;
+    SeatPed(created, *vehicle, seat, "CREATE_PED_INSIDE_VEHICLE");
     WorldLog("creates " + WorldEntityName(handle) + " in " + SeatName(seat) + " of " +
              WorldEntityName(vehicle->handle));
     ReturnInt(result, handle);

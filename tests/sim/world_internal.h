@@ -40,7 +40,8 @@ void LoadRequestedModels();
 
 SimVector GroundBelow(const SimVehicle& vehicle);
 bool IsSeat(const SimVehicle& vehicle, std::int32_t seat);
-// Takes the ped out of its seat, if any; it remembers the vehicle as its last.
+// Takes the ped out of its seat, if any; it remembers the vehicle as its last. A rappel it was
+// ordered to begin from that seat is forgotten: the host has no seat left to start it from.
 void Unseat(SimPed& ped);
 // Seats the ped; whoever sat there is pushed out and stands on the ground below. command names
 // the host command that seated it (the push-out is then recorded as misuse), or is null while a
@@ -72,6 +73,8 @@ void RunDueEvents();
 
 // Puts the peds whose rope time is over on the ground below their helicopter.
 void LandRappellers();
+// Starts the rappels ordered before this frame, from the seats the peds still hold.
+void StartOrderedRappels();
 
 // ---- Names for the log (world_log.cpp) -----------------------------------------------------
 
@@ -95,7 +98,8 @@ void GetOffsetFromEntityInWorldCoords(Args args, Result result);
 void GetEntityHeightAboveGround(Args args, Result result);
 void GetEntitySpeed(Args args, Result result);
 void GetEntityModel(Args args, Result result);
-void IsEntityDeadCommand(Args args, Result result);
+void IsPedDeadOrDying(Args args, Result result);
+void SetEntityAsMissionEntity(Args args, Result result);
 void DeleteEntity(Args args, Result result);
 void DoesVehicleAllowRappel(Args args, Result result);
 void GetVehicleMaxNumberOfPassengers(Args args, Result result);

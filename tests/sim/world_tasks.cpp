@@ -43,6 +43,33 @@ void GiveTask(std::int32_t pedHandle, const SimTask& task) {
     }
 }
 
+// A warp order carried out: the ped takes the seat, throwing out whoever holds it.
+void Warp(SimPed& ped, const SimTask& task) {
+    SimVehicle* vehicle = WorldFindVehicle(task.vehicle);
+    if (vehicle != nullptr && IsSeat(*vehicle, task.seat)) {
+        SeatPed(ped, *vehicle, task.seat, "TASK_WARP_PED_INTO_VEHICLE");
+        WorldLog(WorldEntityName(ped.handle) + " moves to " + SeatName(task.seat));
+    }
+}
+
+// Why a ped ordered to rappel from that helicopter cannot begin; empty when it can.
+std::string RappelRefusal(const SimPed& ped, std::int32_t heliHandle) {
+    const SimVehicle* heli = WorldFindVehicle(heliHandle);
+    if (!ped.alive) {
+        return "is dead";
+    }
+    if (heli == nullptr || ped.vehicle != heliHandle || !IsHeliModel(heli->model)) {
+        return "is not in a helicopter";
+    }
+    if (ped.seat == WorldDriverSeat) {
+        return "sits in the driver's seat";
+    }
+    if ((WorldRappelPermissionWord(heliHandle) & WorldRappelPermissionBit) == 0) {
+        return "is in a helicopter that does not allow rappelling";
+    }
+    return {};
+}
+
 // A landing sequence plays out after a while: the aircraft sets down at the mission's point
 // and the ped warps where the sequence says, unless the ped has had other orders since.
 void PlayOutSequence(std::int32_t pedHandle, const std::vector<SimTask>& tasks, std::size_t taskCount) {
@@ -62,11 +89,7 @@ void PlayOutSequence(std::int32_t pedHandle, const std::vector<SimTask>& tasks, 
                          FormatVector(aircraft->position));
             }
         } else if (task.kind == "warp into vehicle") {
-            SimVehicle* vehicle = WorldFindVehicle(task.vehicle);
-            if (vehicle != nullptr && IsSeat(*vehicle, task.seat)) {
-                SeatPed(*ped, *vehicle, task.seat, "TASK_WARP_PED_INTO_VEHICLE");
-                WorldLog(WorldEntityName(pedHandle) + " moves to " + SeatName(task.seat));
-            }
+            Warp(*ped, task);
         }
     }
 }
@@ -86,15 +109,38 @@ void LandRappellers() {
     }
 }
 
+void StartOrderedRappels() {
+    for (auto& [handle, ped] : World.peds) {
+        const std::int32_t heli = ped.rappelOrderedFrom;
+        if (heli == 0) {
+            continue;
+        }
+        ped.rappelOrderedFrom = 0;
+        const std::string refusal = RappelRefusal(ped, heli);
+        if (!refusal.empty()) {
+            WorldLog(WorldEntityName(handle) + " cannot rappel: " + refusal);
+            continue;
+        }
+        const std::int32_t seat = ped.seat;
+        Unseat(ped);
+        ped.rappellingFrom = heli;
+        ped.landsAtMs = World.timeMs + World.rappelDurationMs;
+        ++ped.rappelCount;
+        WorldLog(WorldEntityName(handle) + " rappels from " + SeatName(seat));
+    }
+}
+
+// A ped whose rappel is ordered counts from the order on, as the host's own task does.
 void IsAnyPedRappellingFromHeli(Args args, Result result) {
     const std::int32_t heli = Int(args, 0);
     bool any = false;
     for (const auto& [handle, ped] : World.peds) {
-        any = any || (heli != 0 && ped.rappellingFrom == heli);
+        any = any || (heli != 0 && (ped.rappellingFrom == heli || ped.rappelOrderedFrom == heli));
     }
     ReturnBool(result, any);
 }
 
+// The order alone: the ped keeps its seat until the host's next frame begins the rope.
 void TaskRappelFromHeli(Args args, Result) {
     const std::int32_t handle = Int(args, 0);
     SimPed* ped = WorldFindPed(handle);
@@ -103,27 +149,12 @@ void TaskRappelFromHeli(Args args, Result) {
         return;
     }
     ped->tasks.push_back(SimTask{"rappel", {}, ped->vehicle, ped->seat});
-    SimVehicle* heli = WorldFindVehicle(ped->vehicle);
-    std::string refusal;
-    if (!ped->alive) {
-        refusal = "is dead";
-    } else if (heli == nullptr || !IsHeliModel(heli->model)) {
-        refusal = "is not in a helicopter";
-    } else if (ped->seat == WorldDriverSeat) {
-        refusal = "sits in the driver's seat";
-    } else if ((WorldRappelPermissionWord(heli->handle) & WorldRappelPermissionBit) == 0) {
-        refusal = "is in a helicopter that does not allow rappelling";
-    }
-    if (!refusal.empty()) {
-        WorldLog(WorldEntityName(handle) + " cannot rappel: " + refusal);
+    if (ped->vehicle == 0) {
+        WorldLog(WorldEntityName(handle) + " cannot rappel: is not in a helicopter");
         return;
     }
-    const std::int32_t seat = ped->seat;
-    Unseat(*ped);
-    ped->rappellingFrom = heli->handle;
-    ped->landsAtMs = World.timeMs + World.rappelDurationMs;
-    ++ped->rappelCount;
-    WorldLog(WorldEntityName(handle) + " rappels from " + SeatName(seat));
+    ped->rappelOrderedFrom = ped->vehicle;
+    WorldLog(WorldEntityName(handle) + " is ordered to rappel from " + SeatName(ped->seat));
 }
 
 void TaskHeliMission(Args args, Result) {
@@ -208,14 +239,19 @@ void TaskShuffleToNextVehicleSeat(Args args, Result) {
     GiveTask(Int(args, 0), SimTask{"shuffle to next seat", {}, Int(args, 1), Int(args, 2)});
 }
 
+// Carried out at the host's next frame, like every task.
 void TaskWarpPedIntoVehicle(Args args, Result) {
+    const std::int32_t pedHandle = Int(args, 0);
     const SimTask task{"warp into vehicle", {}, Int(args, 1), Int(args, 2)};
-    GiveTask(Int(args, 0), task);
-    SimPed* ped = WorldFindPed(Int(args, 0));
-    SimVehicle* vehicle = WorldFindVehicle(task.vehicle);
-    if (ped != nullptr && vehicle != nullptr && IsSeat(*vehicle, task.seat)) {
-        SeatPed(*ped, *vehicle, task.seat, "TASK_WARP_PED_INTO_VEHICLE");
+    GiveTask(pedHandle, task);
+    if (pedHandle == 0) {
+        return;
     }
+    WorldAt(World.timeMs + 1, "", [pedHandle, task] {
+        if (SimPed* ped = WorldFindPed(pedHandle)) {
+            Warp(*ped, task);
+        }
+    });
 }
 
 } // namespace SimWorld

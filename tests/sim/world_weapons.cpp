@@ -45,14 +45,15 @@ void SetCurrentPedVehicleWeapon(Args args, Result) {
     WorldLog(WorldEntityName(ped->handle) + " selects " + WeaponName(weapon));
 }
 
+// Answers nothing, and writes nothing, for a ped with no vehicle weapon selected.
 void GetCurrentPedVehicleWeapon(Args args, Result result) {
     const SimPed* ped = WorldFindPed(Int(args, 0));
     const SimVehicle* vehicle = ped != nullptr ? WorldFindVehicle(ped->vehicle) : nullptr;
-    const bool armed = vehicle != nullptr && !vehicle->weapons.empty();
-    if (armed) {
+    const bool selected = vehicle != nullptr && !vehicle->weapons.empty() && ped->currentVehicleWeapon != 0;
+    if (selected) {
         WriteVariable(args, 1, ped->currentVehicleWeapon);
     }
-    ReturnBool(result, armed);
+    ReturnBool(result, selected);
 }
 
 void SetPedFiringPattern(Args args, Result) {

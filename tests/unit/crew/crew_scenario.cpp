@@ -204,7 +204,8 @@ std::vector<std::string> CrewScenario::TraceFrom(std::size_t from,
 
 std::vector<std::string> CrewScenario::SeatSteps(std::size_t from,
                                                  std::initializer_list<const char*> also) const {
-    std::vector<const char*> names = {"SET_PED_INTO_VEHICLE", "TASK_RAPPEL_FROM_HELI", "DELETE_ENTITY"};
+    std::vector<const char*> names = {"SET_PED_INTO_VEHICLE", "TASK_RAPPEL_FROM_HELI",
+                                      "SET_ENTITY_AS_MISSION_ENTITY", "DELETE_ENTITY"};
     names.insert(names.end(), also);
     std::vector<std::string> steps = TraceNamed(from, names);
     steps.erase(std::remove_if(steps.begin(), steps.end(),

@@ -89,9 +89,10 @@ class CrewScenario : public ::testing::Test {
     // "scriptWait"), formatted like Call and Wait; all of them when `names` is empty.
     std::vector<std::string> TraceFrom(std::size_t from, std::initializer_list<const char*> names = {}) const;
     // What a deployment decides of who sits where and who goes down, from index `from` on: the
-    // seat changes, ropes and removals, and the commands named in `also` (a wait as
-    // "scriptWait"). Of the waits only the pauses between pairs are kept: the polls of the
-    // ropes (500 ms) and of a model (5 ms), and the frames handed back (0), are left out.
+    // seat changes, ropes and removals (each with its take-over), and the commands named in
+    // `also` (a wait as "scriptWait"). Of the waits only the pauses between pairs are kept: the
+    // polls of the ropes (500 ms) and of a model (5 ms), and the frames handed back (0), are left
+    // out.
     std::vector<std::string> SeatSteps(std::size_t from, std::initializer_list<const char*> also = {}) const;
     std::size_t TraceMark() const { return SimHost.trace.size(); }
     std::size_t CountCalls(const char* name, std::size_t from = 0) const;

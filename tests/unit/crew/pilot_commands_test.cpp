@@ -2,6 +2,8 @@
 // delete, and that a tick acts on the first of them only.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "crew/crew_state.h"
 #include "crew_scenario.h"
 #include "firing_patterns.h"
@@ -148,40 +150,77 @@ TEST_F(PilotCommands, WeaponChangeWithOneNoneOrAnUnlistedCurrentWeaponSelectsNot
     }
 }
 
+// The landing sequence moves the pilot over to the front seat, so that the player can take the
+// controls; someone else in that seat, living or dead, would be thrown out, so the pilot then
+// stays at the controls.
 TEST_F(PilotCommands, LandGivesThePilotTheLandingSequenceAndEndsTheActiveState) {
-    const std::int32_t heli = DeployArmed({"heli_cannon", "heli_rockets"});
-    const std::int32_t pilot = ActiveHeli.pilot;
-    const std::int32_t sequence = World.nextSequenceId;
-    const std::size_t mark = TraceMark();
-    ReleaseNow(KeyBindings.landControl);
-    RunTick();
+    struct Case {
+        const char* name;
+        std::string seats;          // seat 0 first, as Board reads it
+        std::optional<char> driver; // the helicopter's own driver, who then flies it
+        bool movesOver;
+    } const cases[] = {
+        {"nobody in front: the pilot moves over", "-----", std::nullopt, true},
+        {"a living front passenger aboard, the helicopter's own driver flying", "LP---", 'L', false},
+        {"a dead front passenger left aboard", "D----", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetScene();
+        const std::int32_t heli = HoverArmed({"heli_cannon", "heli_rockets"});
+        Board(heli, c.seats, c.driver);
+        RequestRappel();
+        const std::int32_t pilot = ActiveHeli.pilot;
+        ASSERT_NE(pilot, 0);
+        const std::int32_t front = WorldSeatOccupant(heli, 0);
+        EXPECT_EQ(front == 0, c.movesOver);
+        const std::int32_t sequence = World.nextSequenceId;
+        const std::size_t mark = TraceMark();
+        ReleaseNow(KeyBindings.landControl);
+        RunTick();
 
-    EXPECT_EQ(TraceFrom(mark + 5),
-              (std::vector<std::string>{
-                  Call("OPEN_SEQUENCE_TASK", AnyAddress{}),
-                  Call("GET_OFFSET_FROM_ENTITY_IN_WORLD_COORDS", player, 0.0f, 20.0f, 0.0f),
-                  Call("TASK_HELI_MISSION", 0, heli, 0, 0, 100.0f, 220.0f, 30.0f, 4, 100.0f, 20.0f, 0.0f, 20,
-                       -10, -1.0f, 32),
-                  Call("TASK_SHUFFLE_TO_NEXT_VEHICLE_SEAT", 0, heli, 0),
-                  Call("TASK_WARP_PED_INTO_VEHICLE", 0, heli, 0),
-                  Call("CLOSE_SEQUENCE_TASK", sequence),
-                  Call("TASK_PERFORM_SEQUENCE", pilot, sequence),
-                  Call("CLEAR_SEQUENCE_TASK", AnyAddress{}),
-                  Wait(0),
-              }));
-    EXPECT_EQ(ActiveHeli.helicopter, 0);
-    EXPECT_EQ(ActiveHeli.pilot, pilot) << "kept for the next rappel";
-    EXPECT_EQ(ActiveHeli.weaponList.size(), 2u);
-    const std::vector<SimTask>& tasks = WorldFindPed(pilot)->tasks;
-    ASSERT_GE(tasks.size(), 3u);
-    EXPECT_EQ(tasks[tasks.size() - 3].kind, "heli mission");
-    EXPECT_EQ(tasks[tasks.size() - 2].kind, "shuffle to next seat");
-    EXPECT_EQ(tasks[tasks.size() - 1].kind, "warp into vehicle");
-    EXPECT_TRUE(World.sequences.empty()) << "cleared";
+        std::vector<std::string> expected = {
+            Call("GET_PED_IN_VEHICLE_SEAT", heli, 0, 0),
+            Call("OPEN_SEQUENCE_TASK", AnyAddress{}),
+            Call("GET_OFFSET_FROM_ENTITY_IN_WORLD_COORDS", player, 0.0f, 20.0f, 0.0f),
+            Call("TASK_HELI_MISSION", 0, heli, 0, 0, 100.0f, 220.0f, 30.0f, 4, 100.0f, 20.0f, 0.0f, 20, -10,
+                 -1.0f, 32),
+        };
+        if (c.movesOver) {
+            expected.push_back(Call("TASK_SHUFFLE_TO_NEXT_VEHICLE_SEAT", 0, heli, 0));
+            expected.push_back(Call("TASK_WARP_PED_INTO_VEHICLE", 0, heli, 0));
+        }
+        expected.push_back(Call("CLOSE_SEQUENCE_TASK", sequence));
+        expected.push_back(Call("TASK_PERFORM_SEQUENCE", pilot, sequence));
+        expected.push_back(Call("CLEAR_SEQUENCE_TASK", AnyAddress{}));
+        expected.push_back(Wait(0));
+        EXPECT_EQ(TraceFrom(mark + 5), expected);
+        EXPECT_EQ(ActiveHeli.helicopter, 0);
+        EXPECT_EQ(ActiveHeli.pilot, pilot) << "kept for the next rappel";
+        EXPECT_EQ(ActiveHeli.weaponList.size(), 2u);
+        const std::vector<SimTask>& tasks = WorldFindPed(pilot)->tasks;
+        ASSERT_GE(tasks.size(), c.movesOver ? 3u : 1u);
+        if (c.movesOver) {
+            EXPECT_EQ(tasks[tasks.size() - 3].kind, "heli mission");
+            EXPECT_EQ(tasks[tasks.size() - 2].kind, "shuffle to next seat");
+            EXPECT_EQ(tasks[tasks.size() - 1].kind, "warp into vehicle");
+        } else {
+            EXPECT_EQ(tasks.back().kind, "heli mission");
+        }
+        EXPECT_TRUE(World.sequences.empty()) << "cleared";
 
-    const std::size_t next = TraceMark();
-    RunTick();
-    EXPECT_EQ(CountCalls("IS_CONTROL_PRESSED", next), 0u) << "no pilot commands once landed";
+        const std::size_t next = TraceMark();
+        RunTick();
+        EXPECT_EQ(CountCalls("IS_CONTROL_PRESSED", next), 0u) << "no pilot commands once landed";
+
+        RunTicksUntil(WorldTimeMs() + World.landingDurationMs + 100);
+        ASSERT_EQ(WorldFindVehicle(heli)->heightAboveGround, 0.0f) << "landed";
+        EXPECT_EQ(WorldSeatOccupant(heli, c.movesOver ? 0 : WorldDriverSeat), pilot);
+        if (!c.movesOver) {
+            EXPECT_EQ(WorldSeatOccupant(heli, 0), front) << "the front passenger keeps the seat";
+        }
+        EXPECT_TRUE(World.pushOuts.empty());
+    }
 }
 
 TEST_F(PilotCommands, AfterLandingTheKeptPilotFliesTheNextDeployment) {
@@ -212,23 +251,40 @@ TEST_F(PilotCommands, AfterLandingTheKeptPilotFliesTheNextDeployment) {
     EXPECT_EQ(WorldPlayer().vehicle, 0);
 }
 
-TEST_F(PilotCommands, DeleteRemovesTheHelicopterAndThePilotThroughTheirHandles) {
-    const std::int32_t heli = DeployArmed({"heli_cannon"});
-    const std::int32_t pilot = ActiveHeli.pilot;
-    const std::size_t mark = TraceMark();
-    ReleaseNow(KeyBindings.deleteControl);
-    MessageState.lastPromptTick = 0;
-    RunTick();
+// The helicopter is one the player found in the world, and an adopted pilot one of the world's
+// peds: the host deletes neither until the script has taken it over, and would leave the
+// helicopter in the air with nobody at the controls.
+TEST_F(PilotCommands, DeleteTakesOverAndRemovesTheHelicopterAndThePilotThroughTheirHandles) {
+    for (const bool adopted : {false, true}) {
+        SCOPED_TRACE(adopted ? "the front passenger adopted as the pilot" : "a pilot created for it");
+        ResetScene();
+        const std::int32_t heli = HoverArmed({"heli_cannon"});
+        if (adopted) {
+            AddPassenger(heli, 0);
+        }
+        RequestRappel();
+        const std::int32_t pilot = ActiveHeli.pilot;
+        ASSERT_NE(pilot, 0);
+        const std::size_t mark = TraceMark();
+        ReleaseNow(KeyBindings.deleteControl);
+        MessageState.lastPromptTick = 0;
+        RunTick();
 
-    EXPECT_EQ(TraceFrom(mark, {"DELETE_ENTITY"}),
-              std::vector<std::string>(2, Call("DELETE_ENTITY", AnyAddress{})));
-    EXPECT_EQ(ActiveHeli.helicopter, 0);
-    EXPECT_EQ(ActiveHeli.pilot, 0);
-    EXPECT_EQ(WorldFindVehicle(heli), nullptr);
-    EXPECT_EQ(WorldFindPed(pilot), nullptr);
-    EXPECT_NE(WorldFindPed(player), nullptr);
-    EXPECT_TRUE(World.help.empty()) << "on foot after delete: no prompt";
-    EXPECT_EQ(MessageState.lastPromptTick, StartTick + WorldTimeMs() - WorldFrameMs);
+        EXPECT_EQ(TraceFrom(mark, {"SET_ENTITY_AS_MISSION_ENTITY", "DELETE_ENTITY"}),
+                  (std::vector<std::string>{
+                      Call("SET_ENTITY_AS_MISSION_ENTITY", heli, 1, 1),
+                      Call("DELETE_ENTITY", AnyAddress{}),
+                      Call("SET_ENTITY_AS_MISSION_ENTITY", pilot, 1, 1),
+                      Call("DELETE_ENTITY", AnyAddress{}),
+                  }));
+        EXPECT_EQ(ActiveHeli.helicopter, 0);
+        EXPECT_EQ(ActiveHeli.pilot, 0);
+        EXPECT_EQ(WorldFindVehicle(heli), nullptr) << "the helicopter is gone, not left in the air";
+        EXPECT_EQ(WorldFindPed(pilot), nullptr);
+        EXPECT_NE(WorldFindPed(player), nullptr);
+        EXPECT_TRUE(World.help.empty()) << "on foot after delete: no prompt";
+        EXPECT_EQ(MessageState.lastPromptTick, StartTick + WorldTimeMs() - WorldFrameMs);
+    }
 }
 
 TEST_F(PilotCommands, ATickActsOnTheFirstCommandThatAppliesOnly) {

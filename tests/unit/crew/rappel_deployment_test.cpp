@@ -45,31 +45,51 @@ TEST_F(RappelDeployment, PassengersLeaveInPairsFromSeatsOneAndTwoAndThePlayerLas
           "SET_PED_INTO_VEHICLE({S4}, {H}, 2)", "TASK_RAPPEL_FROM_HELI({S4}, 1)", "scriptWait(300)",
           "SET_PED_INTO_VEHICLE({ME}, {H}, 1)", "SET_PED_INTO_VEHICLE({S0}, {H}, -1)",
           "TASK_RAPPEL_FROM_HELI({ME}, 1)"}},
-        {"an odd count: the last goes from seat 1 without a pause, the player right after",
+        {"an odd count: the last goes from seat 1 and is waited out like a pair before the player takes it",
          "LLLL-",
          0b1100,
          {"SET_VEHICLE_DOOR_OPEN({H}, 2, 0, 0)", "SET_VEHICLE_DOOR_OPEN({H}, 3, 0, 0)",
           "SET_PED_INTO_VEHICLE({S1}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S1}, 1)",
           "SET_PED_INTO_VEHICLE({S2}, {H}, 2)", "TASK_RAPPEL_FROM_HELI({S2}, 1)", "scriptWait(300)",
-          "SET_PED_INTO_VEHICLE({S3}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S3}, 1)",
+          "SET_PED_INTO_VEHICLE({S3}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S3}, 1)", "scriptWait(300)",
           "SET_PED_INTO_VEHICLE({ME}, {H}, 1)", "SET_PED_INTO_VEHICLE({S0}, {H}, -1)",
           "TASK_RAPPEL_FROM_HELI({ME}, 1)"}},
-        {"dead in seat 1 deleted, dead in seat 3 sent",
-         "LDLDL",
+        {"dead in seat 1: taken over and removed, the others pair up",
+         "LDLL-",
          0b1100,
-         {"DELETE_ENTITY(&var)", "SET_VEHICLE_DOOR_OPEN({H}, 2, 0, 0)", "SET_VEHICLE_DOOR_OPEN({H}, 3, 0, 0)",
+         {"SET_ENTITY_AS_MISSION_ENTITY({S1}, 1, 1)", "DELETE_ENTITY(&var)",
+          "SET_VEHICLE_DOOR_OPEN({H}, 2, 0, 0)", "SET_VEHICLE_DOOR_OPEN({H}, 3, 0, 0)",
           "SET_PED_INTO_VEHICLE({S2}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S2}, 1)",
           "SET_PED_INTO_VEHICLE({S3}, {H}, 2)", "TASK_RAPPEL_FROM_HELI({S3}, 1)", "scriptWait(300)",
-          "SET_PED_INTO_VEHICLE({S4}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S4}, 1)",
           "SET_PED_INTO_VEHICLE({ME}, {H}, 1)", "SET_PED_INTO_VEHICLE({S0}, {H}, -1)",
           "TASK_RAPPEL_FROM_HELI({ME}, 1)"}},
-        {"dead in seat 2 deleted",
+        {"dead in seat 2 removed, an odd count after it: the last waited out alone",
          "LLDLL",
          0b1100,
-         {"DELETE_ENTITY(&var)", "SET_VEHICLE_DOOR_OPEN({H}, 2, 0, 0)", "SET_VEHICLE_DOOR_OPEN({H}, 3, 0, 0)",
+         {"SET_ENTITY_AS_MISSION_ENTITY({S2}, 1, 1)", "DELETE_ENTITY(&var)",
+          "SET_VEHICLE_DOOR_OPEN({H}, 2, 0, 0)", "SET_VEHICLE_DOOR_OPEN({H}, 3, 0, 0)",
           "SET_PED_INTO_VEHICLE({S1}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S1}, 1)",
           "SET_PED_INTO_VEHICLE({S3}, {H}, 2)", "TASK_RAPPEL_FROM_HELI({S3}, 1)", "scriptWait(300)",
+          "SET_PED_INTO_VEHICLE({S4}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S4}, 1)", "scriptWait(300)",
+          "SET_PED_INTO_VEHICLE({ME}, {H}, 1)", "SET_PED_INTO_VEHICLE({S0}, {H}, -1)",
+          "TASK_RAPPEL_FROM_HELI({ME}, 1)"}},
+        {"dead in seat 3 with the living behind it: left where it sits",
+         "LLLDLL",
+         0b1100,
+         {"SET_VEHICLE_DOOR_OPEN({H}, 2, 0, 0)", "SET_VEHICLE_DOOR_OPEN({H}, 3, 0, 0)",
+          "SET_PED_INTO_VEHICLE({S1}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S1}, 1)",
+          "SET_PED_INTO_VEHICLE({S2}, {H}, 2)", "TASK_RAPPEL_FROM_HELI({S2}, 1)", "scriptWait(300)",
           "SET_PED_INTO_VEHICLE({S4}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S4}, 1)",
+          "SET_PED_INTO_VEHICLE({S5}, {H}, 2)", "TASK_RAPPEL_FROM_HELI({S5}, 1)", "scriptWait(300)",
+          "SET_PED_INTO_VEHICLE({ME}, {H}, 1)", "SET_PED_INTO_VEHICLE({S0}, {H}, -1)",
+          "TASK_RAPPEL_FROM_HELI({ME}, 1)"}},
+        {"dead in seats 1 and 3: the first removed, the other left where it sits, an odd count after them",
+         "LDLDL",
+         0b1100,
+         {"SET_ENTITY_AS_MISSION_ENTITY({S1}, 1, 1)", "DELETE_ENTITY(&var)",
+          "SET_VEHICLE_DOOR_OPEN({H}, 2, 0, 0)", "SET_VEHICLE_DOOR_OPEN({H}, 3, 0, 0)",
+          "SET_PED_INTO_VEHICLE({S2}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S2}, 1)",
+          "SET_PED_INTO_VEHICLE({S4}, {H}, 2)", "TASK_RAPPEL_FROM_HELI({S4}, 1)", "scriptWait(300)",
           "SET_PED_INTO_VEHICLE({ME}, {H}, 1)", "SET_PED_INTO_VEHICLE({S0}, {H}, -1)",
           "TASK_RAPPEL_FROM_HELI({ME}, 1)"}},
         {"empty seats are skipped and the pairing runs over those collected",
@@ -111,10 +131,17 @@ TEST_F(RappelDeployment, PassengersLeaveInPairsFromSeatsOneAndTwoAndThePlayerLas
             EXPECT_EQ(ped->rappellingFrom, 0) << "down before the deployment ends";
         }
         for (const auto& [name, handle] : names) {
-            const bool ropeSeatDead =
-                (name == "S1" && c.seats[1] == 'D') || (name == "S2" && c.seats[2] == 'D');
-            if (ropeSeatDead) {
+            const std::size_t seat = name[0] == 'S' ? std::stoul(name.substr(1)) : 0;
+            if (seat == 0 || c.seats[seat] != 'D') {
+                continue;
+            }
+            if (seat <= 2) {
                 EXPECT_EQ(WorldFindPed(handle), nullptr) << name << ", dead in a rope seat, deleted";
+            } else {
+                ASSERT_NE(WorldFindPed(handle), nullptr) << name << ", dead further back, is left alone";
+                EXPECT_EQ(WorldSeatOccupant(heli, static_cast<std::int32_t>(seat)), handle)
+                    << name << " sits on";
+                EXPECT_EQ(WorldFindPed(handle)->rappelCount, 0);
             }
         }
         EXPECT_EQ(ActiveHeli.helicopter, heli);
@@ -251,8 +278,72 @@ TEST_F(RappelDeployment, ThePilotModelIsAwaitedAtMostFortyTimesFiveMilliseconds)
             TraceFrom(0, {"CREATE_PED_INSIDE_VEHICLE"}),
             std::vector<std::string>{Call("CREATE_PED_INSIDE_VEHICLE", heli, 29, HexWord{model}, -1, 1, 1)});
         EXPECT_EQ(ActiveHeli.pilot != 0, c.created);
-        EXPECT_EQ(WorldPlayer().rappelCount, 1) << "the deployment goes on without a pilot";
+        EXPECT_EQ(WorldPlayer().rappelCount, c.created ? 1 : 0) << "without a pilot the player stays aboard";
+        EXPECT_EQ(ActiveHeli.helicopter, c.created ? heli : 0);
+    }
+}
+
+// Nobody may be left in the air at the controls of no one: when the pilot model never comes,
+// the player takes the controls again, and the request stands for the next release.
+TEST_F(RappelDeployment, WhenNoPilotCanBeCreatedThePlayerTakesTheControlsAgainAndTheRequestStaysOpen) {
+    struct Case {
+        const char* name;
+        const char* model;
+        std::string seats;
+        std::vector<std::string> steps;
+        std::vector<std::string> down; // who went down
+    } const cases[] = {
+        {"the player at the controls, passengers aboard",
+         "sim_heli_transport",
+         "-LL--",
+         {"SET_PED_INTO_VEHICLE({S1}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S1}, 1)",
+          "SET_PED_INTO_VEHICLE({S2}, {H}, 2)", "TASK_RAPPEL_FROM_HELI({S2}, 1)",
+          "SET_PED_INTO_VEHICLE({ME}, {H}, 1)", "SET_PED_INTO_VEHICLE({ME}, {H}, -1)"},
+         {"S1", "S2"}},
+        {"one passenger seat",
+         "sim_heli_scout",
+         "-",
+         {"SET_PED_INTO_VEHICLE({ME}, {H}, 0)", "SET_PED_INTO_VEHICLE({ME}, {H}, -1)"},
+         {}},
+    };
+    const Hash pilotModel = WorldHash("s_m_y_pilot_01");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetScene();
+        WorldSetModelLoading("s_m_y_pilot_01", -1);
+        const std::int32_t heli = HoverWithPlayer(c.model);
+        const auto names = Board(heli, c.seats);
+        RequestRappel();
+
+        std::vector<std::string> expected;
+        for (const std::string& step : c.steps) {
+            expected.push_back(Fill(step, names));
+        }
+        EXPECT_EQ(SeatSteps(0), expected);
+        EXPECT_EQ(WorldSeatOccupant(heli, WorldDriverSeat), player) << "the player flies again";
+        EXPECT_EQ(WorldPlayer().rappelCount, 0);
+        for (const auto& [name, handle] : names) {
+            if (const SimPed* ped = WorldFindPed(handle); ped != nullptr && name != "ME") {
+                const bool down = std::count(c.down.begin(), c.down.end(), name) != 0;
+                EXPECT_EQ(ped->rappelCount, down ? 1 : 0) << name << ": who is down stays down";
+            }
+        }
+        EXPECT_EQ(ActiveHeli.helicopter, 0) << "the helicopter did not become active";
+        EXPECT_EQ(ActiveHeli.pilot, 0);
+        EXPECT_EQ(TraceFrom(0, {"SET_MODEL_AS_NO_LONGER_NEEDED"}),
+                  std::vector<std::string>{Call("SET_MODEL_AS_NO_LONGER_NEEDED", HexWord{pilotModel})});
+        for (const char* setUp : {"DOES_VEHICLE_HAVE_WEAPONS", "GET_CURRENT_PED_VEHICLE_WEAPON",
+                                  "SET_BLOCKING_OF_NON_TEMPORARY_EVENTS", "TASK_HELI_MISSION"}) {
+            EXPECT_EQ(CountCalls(setUp), 0u) << setUp << ": no set-up and no mission for no one";
+        }
+
+        // The next release, with the model there at last, deploys.
+        WorldSetModelLoading("s_m_y_pilot_01", 0);
+        const std::size_t mark = TraceMark();
+        RequestRappel();
+        EXPECT_EQ(CountCalls("IS_CONTROL_JUST_RELEASED", mark), 1u) << "the next tick takes the request anew";
         EXPECT_EQ(ActiveHeli.helicopter, heli);
+        EXPECT_EQ(WorldPlayer().rappelCount, 1);
     }
 }
 

@@ -39,7 +39,9 @@ TEST_F(OccupiedSeats, NobodyIsThrownOutWhereverThePlayerAndTheCrewSit) {
     struct Case {
         const char* name;
         std::string plan;
-        bool keptPilot; // a living pilot from an earlier landing stands on the ground
+        // The pilot kept from an earlier landing: "ground", a living one standing on the ground,
+        // or the name of a ped of the plan; null none.
+        const char* kept;
         std::vector<std::string> steps;
         std::vector<std::string> ropes; // who goes down, in order
         const char* flies;              // "new": a created pilot; null: no deployment
@@ -47,7 +49,7 @@ TEST_F(OccupiedSeats, NobodyIsThrownOutWhereverThePlayerAndTheCrewSit) {
     } const cases[] = {
         {"the player in seat 1, the helicopter's own pilot at the controls",
          "LLPLLL",
-         false,
+         nullptr,
          {"SET_PED_INTO_VEHICLE({ME}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({ME}, 1)",
           "SET_PED_INTO_VEHICLE({S2}, {H}, 2)", "TASK_RAPPEL_FROM_HELI({S2}, 1)",
           "SET_PED_INTO_VEHICLE({S3}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S3}, 1)",
@@ -57,7 +59,7 @@ TEST_F(OccupiedSeats, NobodyIsThrownOutWhereverThePlayerAndTheCrewSit) {
          {}},
         {"the player in seat 2, an odd count: the last one alone from seat 1",
          "LLLP-L",
-         false,
+         nullptr,
          {"SET_PED_INTO_VEHICLE({S1}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S1}, 1)",
           "SET_PED_INTO_VEHICLE({ME}, {H}, 2)", "TASK_RAPPEL_FROM_HELI({ME}, 1)",
           "SET_PED_INTO_VEHICLE({S4}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S4}, 1)"},
@@ -66,7 +68,7 @@ TEST_F(OccupiedSeats, NobodyIsThrownOutWhereverThePlayerAndTheCrewSit) {
          {}},
         {"the player in seat 3, nobody at the controls: the front passenger takes them",
          "-LLLPL",
-         false,
+         nullptr,
          {"SET_PED_INTO_VEHICLE({S1}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S1}, 1)",
           "SET_PED_INTO_VEHICLE({S2}, {H}, 2)", "TASK_RAPPEL_FROM_HELI({S2}, 1)",
           "SET_PED_INTO_VEHICLE({ME}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({ME}, 1)",
@@ -77,7 +79,7 @@ TEST_F(OccupiedSeats, NobodyIsThrownOutWhereverThePlayerAndTheCrewSit) {
          {}},
         {"the player in seat 0 with a living driver",
          "LPLL--",
-         false,
+         nullptr,
          {"SET_PED_INTO_VEHICLE({S1}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S1}, 1)",
           "SET_PED_INTO_VEHICLE({S2}, {H}, 2)", "TASK_RAPPEL_FROM_HELI({S2}, 1)",
           "SET_PED_INTO_VEHICLE({ME}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({ME}, 1)"},
@@ -86,14 +88,14 @@ TEST_F(OccupiedSeats, NobodyIsThrownOutWhereverThePlayerAndTheCrewSit) {
          {}},
         {"the player in the only passenger seat with a living driver",
          "LP",
-         false,
+         nullptr,
          {"SET_PED_INTO_VEHICLE({ME}, {H}, 0)", "TASK_RAPPEL_FROM_HELI({ME}, 1)"},
          {"ME"},
          "DR",
          {}},
         {"a living driver and a kept pilot from an earlier landing",
          "L-PL--",
-         true,
+         "ground",
          {"SET_PED_INTO_VEHICLE({ME}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({ME}, 1)",
           "SET_PED_INTO_VEHICLE({S2}, {H}, 2)", "TASK_RAPPEL_FROM_HELI({S2}, 1)"},
          {"ME", "S2"},
@@ -101,32 +103,58 @@ TEST_F(OccupiedSeats, NobodyIsThrownOutWhereverThePlayerAndTheCrewSit) {
          {}},
         {"a dead driver is removed and a pilot created",
          "D-LP--",
-         false,
+         nullptr,
          {"SET_PED_INTO_VEHICLE({S1}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S1}, 1)",
-          "SET_PED_INTO_VEHICLE({ME}, {H}, 2)", "TASK_RAPPEL_FROM_HELI({ME}, 1)", "DELETE_ENTITY(&var)",
-          CreateStep},
+          "SET_PED_INTO_VEHICLE({ME}, {H}, 2)", "TASK_RAPPEL_FROM_HELI({ME}, 1)",
+          "SET_ENTITY_AS_MISSION_ENTITY({DR}, 1, 1)", "DELETE_ENTITY(&var)", CreateStep},
          {"S1", "ME"},
          "new",
          {"DR"}},
         {"one passenger seat held by someone alive: the request is not taken",
          "PL",
-         false,
+         nullptr,
          {},
          {},
          nullptr,
          {}},
-        {"no passenger seat at all: the request is not taken", "P", false, {}, {}, nullptr, {}},
+        {"no passenger seat at all: the request is not taken", "P", nullptr, {}, {}, nullptr, {}},
         {"one passenger seat held by a dead ped: removed before the player takes it",
          "PD",
-         false,
-         {"DELETE_ENTITY(&var)", "SET_PED_INTO_VEHICLE({ME}, {H}, 0)", CreateStep,
-          "TASK_RAPPEL_FROM_HELI({ME}, 1)"},
+         nullptr,
+         {"SET_ENTITY_AS_MISSION_ENTITY({S0}, 1, 1)", "DELETE_ENTITY(&var)",
+          "SET_PED_INTO_VEHICLE({ME}, {H}, 0)", CreateStep, "TASK_RAPPEL_FROM_HELI({ME}, 1)"},
          {"ME"},
          "new",
          {"S0"}},
+        {"a dead kept pilot in the only passenger seat: removed once, through the kept handle",
+         "PD",
+         "S0",
+         {"SET_ENTITY_AS_MISSION_ENTITY({S0}, 1, 1)", "DELETE_ENTITY(&var)",
+          "SET_PED_INTO_VEHICLE({ME}, {H}, 0)", CreateStep, "TASK_RAPPEL_FROM_HELI({ME}, 1)"},
+         {"ME"},
+         "new",
+         {"S0"}},
+        {"a dead kept pilot in a rope seat: removed once, the one passenger left waited out",
+         "P-DL--",
+         "S1",
+         {"SET_ENTITY_AS_MISSION_ENTITY({S1}, 1, 1)", "DELETE_ENTITY(&var)",
+          "SET_PED_INTO_VEHICLE({S2}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S2}, 1)",
+          "SET_PED_INTO_VEHICLE({ME}, {H}, 1)", CreateStep, "TASK_RAPPEL_FROM_HELI({ME}, 1)"},
+         {"S2", "ME"},
+         "new",
+         {"S1"}},
+        {"a dead kept pilot at the controls: taken over and removed before a pilot is created",
+         "D-LP",
+         "DR",
+         {"SET_PED_INTO_VEHICLE({S1}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S1}, 1)",
+          "SET_PED_INTO_VEHICLE({ME}, {H}, 2)", "TASK_RAPPEL_FROM_HELI({ME}, 1)",
+          "SET_ENTITY_AS_MISSION_ENTITY({DR}, 1, 1)", "DELETE_ENTITY(&var)", CreateStep},
+         {"S1", "ME"},
+         "new",
+         {"DR"}},
         {"the player at the controls, as ever",
          "PLLL--",
-         false,
+         nullptr,
          {"SET_PED_INTO_VEHICLE({S1}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S1}, 1)",
           "SET_PED_INTO_VEHICLE({S2}, {H}, 2)", "TASK_RAPPEL_FROM_HELI({S2}, 1)",
           "SET_PED_INTO_VEHICLE({ME}, {H}, 1)", "SET_PED_INTO_VEHICLE({S0}, {H}, -1)",
@@ -139,13 +167,17 @@ TEST_F(OccupiedSeats, NobodyIsThrownOutWhereverThePlayerAndTheCrewSit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ResetScene();
-        const std::int32_t kept = c.keptPilot ? KeepPilot(true) : 0;
+        const bool keptOnGround = c.kept != nullptr && std::string(c.kept) == "ground";
+        const std::int32_t kept = keptOnGround ? KeepPilot(true) : 0;
         const SimVector keptAt{5.0f, 6.0f, 7.0f};
         if (kept != 0) {
             WorldFindPed(kept)->position = keptAt;
         }
         SceneNames names = BoardHovering(c.plan);
         const std::int32_t heli = Named(names, "H");
+        if (c.kept != nullptr && !keptOnGround) {
+            ActiveHeli.pilot = Named(names, c.kept);
+        }
         std::vector<std::pair<std::int32_t, std::int32_t>> seatedBefore;
         for (const auto& [name, handle] : names) {
             if (const SimPed* ped = WorldFindPed(handle)) {
@@ -163,6 +195,7 @@ TEST_F(OccupiedSeats, NobodyIsThrownOutWhereverThePlayerAndTheCrewSit) {
         // The commands that change who sits where or who goes down.
         EXPECT_EQ(SeatSteps(0, {"CREATE_PED_INSIDE_VEHICLE"}), expected);
         EXPECT_TRUE(World.pushOuts.empty()) << "nobody was thrown out of a seat";
+        EXPECT_EQ(CountCalls("DELETE_ENTITY"), c.deleted.size()) << "each removed once";
 
         for (const std::string& name : c.deleted) {
             EXPECT_EQ(WorldFindPed(Named(names, name)), nullptr) << name << " was removed";
@@ -243,7 +276,7 @@ TEST_F(OccupiedSeats, ASingleSeatHeldBySomeoneAliveLeavesTheRequestUntakenUntilT
     EXPECT_EQ(std::vector<std::string>(speed + 1, speed + 4),
               (std::vector<std::string>{Call("GET_VEHICLE_MAX_NUMBER_OF_PASSENGERS", heli),
                                         Call("GET_PED_IN_VEHICLE_SEAT", heli, 0, 0),
-                                        Call("IS_ENTITY_DEAD", front, 1)}));
+                                        Call("IS_PED_DEAD_OR_DYING", front, 1)}));
     EXPECT_EQ(CountCalls("GET_VEHICLE_MAX_NUMBER_OF_PASSENGERS"), 1u);
     EXPECT_TRUE(World.feed.empty()) << "nothing is shown";
     EXPECT_EQ(HelpShown(), std::vector<std::string>{"STRING: ~INPUT_VEH_DUCK~ to Rappel"})
@@ -261,13 +294,16 @@ TEST_F(OccupiedSeats, ASingleSeatHeldBySomeoneAliveLeavesTheRequestUntakenUntilT
 }
 
 TEST_F(OccupiedSeats, AHostThatReportsNoCurrentWeaponLeavesNoneOfAnEarlierHelicopterSelected) {
-    // No pilot can be made, so the host has no one to report a weapon for and writes nothing.
-    WorldSetModelLoading("s_m_y_pilot_01", -1);
+    // The new pilot takes the controls with no weapon selected, so the host reports none and
+    // writes nothing.
     ActiveHeli.currentVehicleWeapon = WorldHash("heli_rockets");
-    HoverArmed({"heli_cannon", "heli_rockets"});
+    const std::int32_t heli = HoverArmed({"heli_cannon", "heli_rockets"});
+    WorldFindVehicle(heli)->defaultWeapon = 0;
     RequestRappel();
 
-    ASSERT_EQ(ActiveHeli.pilot, 0);
+    ASSERT_NE(ActiveHeli.pilot, 0);
+    ASSERT_EQ(TraceOf("GET_CURRENT_PED_VEHICLE_WEAPON").size(), 1u);
+    EXPECT_EQ(TraceOf("GET_CURRENT_PED_VEHICLE_WEAPON")[0].result, 0u) << "the host reported no weapon";
     EXPECT_EQ(ActiveHeli.weaponList.size(), 2u);
     EXPECT_EQ(ActiveHeli.currentVehicleWeapon, 0u);
 }

@@ -62,17 +62,24 @@ TEST_F(SimulatedWorld, HashKeyIsTheLowerCaseOneAtATimeHash) {
     EXPECT_EQ(GET_HASH_KEY("S_M_Y_Pilot_01"), GET_HASH_KEY("s_m_y_pilot_01"));
 }
 
-TEST_F(SimulatedWorld, ARappelNeedsThePermissionBitAndLastsUntilThePedLands) {
+TEST_F(SimulatedWorld, ARappelBeginsAtTheNextFrameFromTheSeatStillHeldNeedsThePermissionAndLastsUntilLanded) {
     const std::int32_t heli = HoverWithPlayer();
     const std::int32_t passenger = AddPassenger(heli, 1);
     TASK_RAPPEL_FROM_HELI(passenger, 1.0f);
+    EXPECT_TRUE(IS_ANY_PED_RAPPELLING_FROM_HELI(heli)) << "an order counts from the moment it is given";
+    scriptWait(0);
     EXPECT_FALSE(IS_ANY_PED_RAPPELLING_FROM_HELI(heli)) << "no permission bit, no rope";
     EXPECT_EQ(WorldSeatOccupant(heli, 1), passenger);
+    EXPECT_EQ(WorldFindPed(passenger)->rappelCount, 0);
 
     WorldSetRappelPermission(heli, true);
     EXPECT_TRUE(DOES_VEHICLE_ALLOW_RAPPEL(heli));
     TASK_RAPPEL_FROM_HELI(passenger, 1.0f);
-    EXPECT_EQ(WorldSeatOccupant(heli, 1), 0) << "the rope frees the seat at once";
+    EXPECT_EQ(WorldSeatOccupant(heli, 1), passenger) << "the order alone leaves the ped in its seat";
+    EXPECT_TRUE(IS_ANY_PED_RAPPELLING_FROM_HELI(heli));
+    scriptWait(0);
+    EXPECT_EQ(WorldSeatOccupant(heli, 1), 0) << "the host's next frame begins the rope and frees the seat";
+    EXPECT_EQ(WorldFindPed(passenger)->rappelCount, 1);
     scriptWait(static_cast<std::uint32_t>(World.rappelDurationMs) - 10);
     EXPECT_TRUE(IS_ANY_PED_RAPPELLING_FROM_HELI(heli));
     scriptWait(10);
@@ -82,15 +89,52 @@ TEST_F(SimulatedWorld, ARappelNeedsThePermissionBitAndLastsUntilThePedLands) {
     EXPECT_FLOAT_EQ(landed.position.z, 30.0f) << "on the ground below the helicopter";
 }
 
-TEST_F(SimulatedWorld, DeleteEntityClearsTheHandleAndTheDeletedHandleReadsAsDead) {
-    const std::int32_t heli = HoverWithPlayer();
-    Entity handle = AddPassenger(heli, 1);
-    const std::int32_t deleted = handle;
-    EXPECT_FALSE(IS_ENTITY_DEAD(deleted, true));
-    DELETE_ENTITY(&handle);
-    EXPECT_EQ(handle, 0);
-    EXPECT_TRUE(IS_ENTITY_DEAD(deleted, true));
-    EXPECT_EQ(WorldSeatOccupant(heli, 1), 0);
+TEST_F(SimulatedWorld, DeleteEntityRemovesOnlyWhatTheScriptOwnsAndClearsTheHandleEitherWay) {
+    struct Case {
+        const char* name;
+        bool vehicle;  // the helicopter, else a passenger in seat 1
+        bool takeOver; // SET_ENTITY_AS_MISSION_ENTITY first
+        bool created;  // a ped of the script's own, made by CREATE_PED_INSIDE_VEHICLE
+        bool removed;
+    } const cases[] = {
+        {"a passenger of the scene", false, false, false, false},
+        {"a passenger taken over", false, true, false, true},
+        {"a ped the script created", false, false, true, true},
+        {"the helicopter the player found", true, false, false, false},
+        {"the helicopter taken over", true, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetScene();
+        const std::int32_t heli = HoverWithPlayer();
+        Entity handle = c.vehicle ? heli
+                        : c.created
+                            ? CREATE_PED_INSIDE_VEHICLE(heli, 29, GET_HASH_KEY("sim_ped_crew"), 1, true, true)
+                            : AddPassenger(heli, 1);
+        const std::int32_t entity = handle;
+        ASSERT_NE(entity, 0);
+        if (c.takeOver) {
+            SET_ENTITY_AS_MISSION_ENTITY(handle, true, true);
+        }
+        DELETE_ENTITY(&handle);
+        EXPECT_EQ(handle, 0) << "the host lets go of the handle either way";
+        const bool stays = c.vehicle ? WorldFindVehicle(entity) != nullptr : WorldFindPed(entity) != nullptr;
+        EXPECT_EQ(stays, !c.removed);
+        if (!c.vehicle) {
+            EXPECT_EQ(WorldSeatOccupant(heli, 1), c.removed ? 0 : entity) << "a body left in its seat";
+        }
+        if (c.removed) {
+            EXPECT_TRUE(World.errors.empty());
+            continue;
+        }
+        ASSERT_EQ(World.errors.size(), 1u) << "a delete that only lets go fails every scenario";
+        EXPECT_EQ(World.errors[0], "DELETE_ENTITY of " +
+                                       std::string(c.vehicle ? "helicopter " : "passenger ") +
+                                       std::to_string(entity) +
+                                       ", which the script does not own, only let go of the handle: it stays "
+                                       "where it is");
+        World.errors.clear();
+    }
 }
 
 TEST_F(SimulatedWorld, ACommandThatSeatsSomeoneInAnOccupiedSeatThrowsTheOccupantOutAndIsRecorded) {
@@ -102,6 +146,8 @@ TEST_F(SimulatedWorld, ACommandThatSeatsSomeoneInAnOccupiedSeatThrowsTheOccupant
         {"SET_PED_INTO_VEHICLE", false},
         {"TASK_WARP_PED_INTO_VEHICLE", true},
         {"CREATE_PED_INSIDE_VEHICLE", true},
+        {"SET_PED_INTO_VEHICLE, the occupant ordered to rappel in the same frame", true},
+        {"SET_PED_INTO_VEHICLE, the occupant ordered to rappel a frame before", false},
         {nullptr, true},
     };
     for (const Case& c : cases) {
@@ -109,12 +155,22 @@ TEST_F(SimulatedWorld, ACommandThatSeatsSomeoneInAnOccupiedSeatThrowsTheOccupant
         SCOPED_TRACE(command + (c.occupied ? ", occupied seat" : ", empty seat"));
         ResetScene();
         const std::int32_t heli = HoverWithPlayer();
-        const std::int32_t occupant = c.occupied ? AddPassenger(heli, 1) : 0;
+        WorldSetRappelPermission(heli, true);
+        const bool orderedDown = command.find("ordered to rappel") != std::string::npos;
+        const std::int32_t occupant = c.occupied || orderedDown ? AddPassenger(heli, 1) : 0;
         const std::int32_t newcomer = AddPassenger(heli, 2);
-        if (command == "SET_PED_INTO_VEHICLE") {
+        if (orderedDown) {
+            TASK_RAPPEL_FROM_HELI(occupant, 1.0f);
+            if (command.find("a frame before") != std::string::npos) {
+                scriptWait(0);
+            }
+        }
+        if (command.rfind("SET_PED_INTO_VEHICLE", 0) == 0) {
             SET_PED_INTO_VEHICLE(newcomer, heli, 1);
         } else if (command == "TASK_WARP_PED_INTO_VEHICLE") {
             TASK_WARP_PED_INTO_VEHICLE(newcomer, heli, 1);
+            EXPECT_EQ(WorldSeatOccupant(heli, 1), occupant) << "a task, carried out at the next frame";
+            scriptWait(0);
         } else if (command == "CREATE_PED_INSIDE_VEHICLE") {
             CREATE_PED_INSIDE_VEHICLE(heli, 29, GET_HASH_KEY("sim_ped_crew"), 1, true, true);
         } else {
@@ -131,27 +187,31 @@ TEST_F(SimulatedWorld, ACommandThatSeatsSomeoneInAnOccupiedSeatThrowsTheOccupant
             EXPECT_EQ(pushOut.vehicle, heli);
             EXPECT_EQ(pushOut.seat, 1);
             EXPECT_EQ(pushOut.heightAboveGround, 10.0f);
-            EXPECT_EQ(pushOut.command, command);
-            EXPECT_EQ(World.errors[0], command + " pushed passenger " + std::to_string(occupant) +
+            const std::string pushedBy = command.substr(0, command.find(','));
+            EXPECT_EQ(pushOut.command, pushedBy);
+            EXPECT_EQ(World.errors[0], pushedBy + " pushed passenger " + std::to_string(occupant) +
                                            " out of seat 1 of helicopter " + std::to_string(heli) +
                                            ", 10.0 m above the ground");
             World.errors.clear();
         }
-        if (c.occupied) {
-            EXPECT_EQ(WorldFindPed(occupant)->vehicle, 0) << "thrown out";
+        if (occupant != 0) {
+            EXPECT_EQ(WorldFindPed(occupant)->vehicle, 0) << "thrown out, or on the rope";
+            EXPECT_EQ(WorldFindPed(occupant)->rappelCount, c.occupied ? 0 : 1)
+                << "thrown out before the rope";
         }
     }
 }
 
-TEST_F(SimulatedWorld, AHandleUsedAfterItsDeletionAndATextOrSequenceLeftOpenAcrossAFrameAreRecorded) {
+TEST_F(SimulatedWorld, AHandleMisusedAndATextOrSequenceLeftOpenAcrossAFrameAreRecorded) {
     struct Case {
         const char* name;
         void (*misuse)(std::int32_t heli, std::int32_t passenger);
-        const char* error; // "{P}" stands for the passenger's handle; null: nothing recorded
+        const char* error; // "{P}" stands for the passenger's handle, "{H}" for the helicopter's
     } const cases[] = {
         {"a deleted passenger seated",
          [](std::int32_t heli, std::int32_t passenger) {
              Entity copy = passenger;
+             SET_ENTITY_AS_MISSION_ENTITY(copy, true, true);
              DELETE_ENTITY(&copy);
              SET_PED_INTO_VEHICLE(passenger, heli, 1);
          },
@@ -160,17 +220,25 @@ TEST_F(SimulatedWorld, AHandleUsedAfterItsDeletionAndATextOrSequenceLeftOpenAcro
          [](std::int32_t, std::int32_t passenger) {
              Entity first = passenger;
              Entity second = passenger;
+             SET_ENTITY_AS_MISSION_ENTITY(first, true, true);
              DELETE_ENTITY(&first);
              DELETE_ENTITY(&second);
          },
          "DELETE_ENTITY was handed {P}, deleted before"},
-        {"a deleted passenger asked whether it is dead",
+        {"a deleted passenger asked whether it is dead: the handle may name someone else by now",
          [](std::int32_t, std::int32_t passenger) {
              Entity copy = passenger;
+             SET_ENTITY_AS_MISSION_ENTITY(copy, true, true);
              DELETE_ENTITY(&copy);
-             EXPECT_TRUE(IS_ENTITY_DEAD(passenger, true));
+             IS_PED_DEAD_OR_DYING(passenger, true);
          },
-         nullptr},
+         "IS_PED_DEAD_OR_DYING was handed {P}, deleted before"},
+        {"a vehicle asked whether it is a dying ped",
+         [](std::int32_t heli, std::int32_t) { IS_PED_DEAD_OR_DYING(heli, true); },
+         "IS_PED_DEAD_OR_DYING was handed helicopter {H}, not a ped"},
+        {"the player's ped taken over",
+         [](std::int32_t, std::int32_t) { SET_ENTITY_AS_MISSION_ENTITY(World.playerPed, true, true); },
+         "the player's ped was handed to SET_ENTITY_AS_MISSION_ENTITY"},
         {"a help text left open while the script waits",
          [](std::int32_t, std::int32_t) {
              BEGIN_TEXT_COMMAND_DISPLAY_HELP("STRING");
@@ -194,14 +262,7 @@ TEST_F(SimulatedWorld, AHandleUsedAfterItsDeletionAndATextOrSequenceLeftOpenAcro
         const std::int32_t heli = HoverWithPlayer();
         const std::int32_t passenger = AddPassenger(heli, 2);
         c.misuse(heli, passenger);
-        if (c.error == nullptr) {
-            EXPECT_TRUE(World.errors.empty());
-            continue;
-        }
-        std::string expected = c.error;
-        if (const std::size_t at = expected.find("{P}"); at != std::string::npos) {
-            expected.replace(at, 3, std::to_string(passenger));
-        }
+        const std::string expected = Fill(c.error, {{"P", passenger}, {"H", heli}});
         ASSERT_EQ(World.errors.size(), 1u) << "the misuse fails every scenario";
         EXPECT_EQ(World.errors[0], expected);
         World.errors.clear();
