@@ -427,10 +427,13 @@ void CheckSecondDeployment() {
                0, "the kept pilot was reused: no model asked for, no ped made");
 
     const std::vector<std::string> deletion = {
+        CallText("SET_ENTITY_AS_MISSION_ENTITY", {heli, "1", "1"}),
         CallText("DELETE_ENTITY", {Var}),
+        CallText("SET_ENTITY_AS_MISSION_ENTITY", {pilot, "1", "1"}),
         CallText("DELETE_ENTITY", {Var}),
     };
-    CheckInOrder(Marks.deleteBegin, deletion, "delete: the helicopter, then the pilot", end);
+    CheckInOrder(Marks.deleteBegin, deletion,
+                 "delete: the helicopter, then the pilot, each taken over for the script first", end);
 }
 
 void CheckPassengerLeg() {

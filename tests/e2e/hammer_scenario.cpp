@@ -291,7 +291,7 @@ RunResult PlayRun() {
     RunFrames(1); // the script starts and installs its guard
     void* const counter = AddVectoredExceptionHandler(1, CountHammerFaults);
     ResumeHammer();
-    const bool down = RunFramesUntil(PlayerIsDown, 600);
+    const bool down = RunFramesUntil(DeploymentHasEnded, 600);
     if (down) {
         ChangeWeapons(3);
     }

@@ -186,8 +186,9 @@ void RunProbesScenario() {
         return;
     }
     CheckImageLayout();
-    const bool deployed = RunFramesUntil(PlayerIsDown, 2000);
-    Check(deployed, "the rappel went ahead: the player is down on the rope and on the ground");
+    const bool deployed = RunFramesUntil(DeploymentHasEnded, 2000);
+    Check(deployed,
+          "the rappel went ahead: the player is down, and the pilot keeps the helicopter over them");
     CheckPermission();
     ChangeWeapons(4);
     CheckWeaponList();

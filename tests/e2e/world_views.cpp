@@ -20,6 +20,19 @@ bool PlayerIsDown() {
     return WorldPlayer().rappelCount > 0 && StandsOnTheGround(World.playerPed);
 }
 
+bool DeploymentHasEnded() {
+    if (!PlayerIsDown()) {
+        return false;
+    }
+    for (const auto& [handle, ped] : World.peds) {
+        if (!ped.missions.empty() && ped.missions.back().missionType == 10 &&
+            ped.missions.back().targetPed == World.playerPed) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool KeepsHeliOverPlayer(std::int32_t pilot, std::int32_t heli) {
     const SimPed* found = WorldFindPed(pilot);
     return found != nullptr && !found->missions.empty() && found->missions.back().aircraft == heli &&

@@ -11,6 +11,9 @@ std::int32_t CreatedPilot();
 bool StandsOnTheGround(std::int32_t ped);
 // Whether the player has rappelled and stands on the ground.
 bool PlayerIsDown();
+// Whether the player is down and some pilot has the mission over them: the deployment's last
+// step, so its waits are over and the next tick runs the pilot commands.
+bool DeploymentHasEnded();
 
 // Whether the pilot's latest mission keeps the helicopter over the player (mission 10).
 bool KeepsHeliOverPlayer(std::int32_t pilot, std::int32_t heli);
