@@ -4,10 +4,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "config/game_parts.h"
 #include "config/key_bindings.h"
 #include "config/settings.h"
 #include "sim_platform.h"
@@ -18,8 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char Header[] = "read controls from log HeliCrew-controls.md (beside HeliCrew.asi; also "
-                          "docs/controls.md in the source)\r\n";
+constexpr char Header[] = "read controls from log HeliCrew-controls.txt\r\n";
+constexpr char VersionLine[] = "HeliCrew " HELICREW_VERSION "\r\n";
 
 struct LoggedBinding {
     std::int32_t value;
@@ -27,12 +30,25 @@ struct LoggedBinding {
 };
 
 // The five lines a start writes for the given bindings, CR LF after each.
-std::string ExpectedLog(const LoggedBinding (&bindings)[4]) {
+std::string BindingLines(const LoggedBinding (&bindings)[4]) {
     const char* const labels[] = {"rappel", "weapon change", "land", "delete"};
     std::string log = Header;
     for (int i = 0; i < 4; ++i) {
         log += std::string(labels[i]) + " " + std::to_string(bindings[i].value) + " " + bindings[i].name +
                "\r\n";
+    }
+    return log;
+}
+
+// The whole log of a start: the five lines, the release, the settings file with what became of
+// it ("read", "not found", "cannot be opened"), then the lines that say why a binding was not
+// taken from it, each ended by CR LF.
+std::string ExpectedLog(const LoggedBinding (&bindings)[4], const std::string& settingsPath,
+                        const char* settingsState, const std::vector<std::string>& reasons) {
+    std::string log =
+        BindingLines(bindings) + VersionLine + "settings " + settingsPath + ": " + settingsState + "\r\n";
+    for (const std::string& reason : reasons) {
+        log += reason + "\r\n";
     }
     return log;
 }
@@ -108,113 +124,355 @@ BindingValues ValuesOf(const LoggedBinding (&bindings)[4]) {
 constexpr LoggedBinding Zero = {0, "INPUT_NEXT_CAMERA"};
 constexpr LoggedBinding Largest = {INT32_MAX, "b~ERROR~w"};
 constexpr LoggedBinding Smallest = {INT32_MIN, "b~ERROR~w"};
+constexpr LoggedBinding Four[4] = {
+    {73, "INPUT_VEH_DUCK"}, {52, "INPUT_CONTEXT_SECONDARY"}, {51, "INPUT_CONTEXT"}, {47, "INPUT_DETONATE"}};
 
-TEST_F(SettingsStart, FirstStartReadsAndLogsEachBinding) {
+// The reason lines, at the first start (every binding kept is 0).
+const std::string NotRead = ": the settings file was not read, so it is 0 INPUT_NEXT_CAMERA";
+const std::string EndsBefore = ": the settings end before its number, so it is 0 INPUT_NEXT_CAMERA";
+const std::string StoppedBefore = ": reading stopped at an earlier number, so it is 0 INPUT_NEXT_CAMERA";
+
+std::vector<std::string> Each(const std::string& reason, std::initializer_list<const char*> labels) {
+    std::vector<std::string> lines;
+    for (const char* label : labels) {
+        lines.push_back(label + reason);
+    }
+    return lines;
+}
+
+std::vector<std::string> Then(std::vector<std::string> first, const std::vector<std::string>& more) {
+    first.insert(first.end(), more.begin(), more.end());
+    return first;
+}
+
+TEST_F(SettingsStart, FirstStartReadsLogsAndExplainsEachBinding) {
+    enum class File { Missing, Folder, Bytes };
     struct Case {
         const char* what;
-        const char* settings; // nullptr: no settings file
+        File file;
+        std::string settings;
         LoggedBinding expected[4];
+        const char* state;
+        std::vector<std::string> reasons;
     };
+    const auto all = {"rappel", "weapon change", "land", "delete"};
+    const auto afterRappel = {"weapon change", "land", "delete"};
     const Case cases[] = {
-        {"no settings file", nullptr, {Zero, Zero, Zero, Zero}},
-        {"empty file", "", {Zero, Zero, Zero, Zero}},
-        {"only white space", " \t\r\n\v\f", {Zero, Zero, Zero, Zero}},
+        {"no settings file", File::Missing, "", {Zero, Zero, Zero, Zero}, "not found", Each(NotRead, all)},
+        {"a folder where the settings file should be",
+         File::Folder,
+         "",
+         {Zero, Zero, Zero, Zero},
+         "cannot be opened",
+         Each(NotRead, all)},
+        {"empty file", File::Bytes, "", {Zero, Zero, Zero, Zero}, "read", Each(EndsBefore, all)},
+        {"only white space",
+         File::Bytes,
+         " \t\r\n\v\f",
+         {Zero, Zero, Zero, Zero},
+         "read",
+         Each(EndsBefore, all)},
         {"four lines, CR LF",
+         File::Bytes,
          "73\r\n52\r\n51\r\n47\r\n",
-         {{73, "INPUT_VEH_DUCK"},
-          {52, "INPUT_CONTEXT_SECONDARY"},
-          {51, "INPUT_CONTEXT"},
-          {47, "INPUT_DETONATE"}}},
+         {Four[0], Four[1], Four[2], Four[3]},
+         "read",
+         {}},
         {"one line, tabs and spaces, no line end",
+         File::Bytes,
          "73\t52 \t51\t\t47",
-         {{73, "INPUT_VEH_DUCK"},
-          {52, "INPUT_CONTEXT_SECONDARY"},
-          {51, "INPUT_CONTEXT"},
-          {47, "INPUT_DETONATE"}}},
+         {Four[0], Four[1], Four[2], Four[3]},
+         "read",
+         {}},
         {"every kind of white space",
+         File::Bytes,
          "\v1\f2\r3\n 4",
-         {{1, "INPUT_LOOK_LR"},
-          {2, "INPUT_LOOK_UD"},
-          {3, "INPUT_LOOK_UP_ONLY"},
-          {4, "INPUT_LOOK_DOWN_ONLY"}}},
+         {{1, "INPUT_LOOK_LR"}, {2, "INPUT_LOOK_UD"}, {3, "INPUT_LOOK_UP_ONLY"}, {4, "INPUT_LOOK_DOWN_ONLY"}},
+         "read",
+         {}},
         {"three integers",
+         File::Bytes,
          "7 8 9\r\n",
-         {{7, "INPUT_CINEMATIC_SLOWMO"}, {8, "INPUT_SCRIPTED_FLY_UD"}, {9, "INPUT_SCRIPTED_FLY_LR"}, Zero}},
+         {{7, "INPUT_CINEMATIC_SLOWMO"}, {8, "INPUT_SCRIPTED_FLY_UD"}, {9, "INPUT_SCRIPTED_FLY_LR"}, Zero},
+         "read",
+         Each(EndsBefore, {"delete"})},
         {"three integers, file ends on a digit",
+         File::Bytes,
          "7 8 9",
-         {{7, "INPUT_CINEMATIC_SLOWMO"}, {8, "INPUT_SCRIPTED_FLY_UD"}, {9, "INPUT_SCRIPTED_FLY_LR"}, Zero}},
-        {"letters in field two", "21 abc 22 23", {{21, "INPUT_SPRINT"}, Zero, Zero, Zero}},
-        {"integer followed by letters", "22x 1 2 3", {{22, "INPUT_JUMP"}, Zero, Zero, Zero}},
-        {"sign without digits", "- 1 2 3", {Zero, Zero, Zero, Zero}},
-        {"eleven digits", "99999999999 1 2 3", {Largest, Zero, Zero, Zero}},
-        {"eleven digits, negative", "-99999999999 1 2 3", {Smallest, Zero, Zero, Zero}},
+         {{7, "INPUT_CINEMATIC_SLOWMO"}, {8, "INPUT_SCRIPTED_FLY_UD"}, {9, "INPUT_SCRIPTED_FLY_LR"}, Zero},
+         "read",
+         Each(EndsBefore, {"delete"})},
+        {"a key name before each number",
+         File::Bytes,
+         "rappel=73\r\nweapon change=52\r\nland=51\r\ndelete=47\r\n",
+         {Zero, Zero, Zero, Zero},
+         "read",
+         Then({"rappel: no number at \"rappel=73\", so it is 0 INPUT_NEXT_CAMERA"},
+              Each(StoppedBefore, afterRappel))},
+        {"a comment line on top",
+         File::Bytes,
+         "; rappel, weapon change, land, delete\r\n73 52 51 47\r\n",
+         {Zero, Zero, Zero, Zero},
+         "read",
+         Then({"rappel: no number at \"; rappel, weapon cha...\", so it is 0 INPUT_NEXT_CAMERA"},
+              Each(StoppedBefore, afterRappel))},
+        {"letters in field two",
+         File::Bytes,
+         "21 abc 22 23",
+         {{21, "INPUT_SPRINT"}, Zero, Zero, Zero},
+         "read",
+         Then({"weapon change: no number at \"abc 22 23\", so it is 0 INPUT_NEXT_CAMERA"},
+              Each(StoppedBefore, {"land", "delete"}))},
+        {"integer followed by letters",
+         File::Bytes,
+         "22x 1 2 3",
+         {{22, "INPUT_JUMP"}, Zero, Zero, Zero},
+         "read",
+         Then({"weapon change: no number at \"x 1 2 3\", so it is 0 INPUT_NEXT_CAMERA"},
+              Each(StoppedBefore, {"land", "delete"}))},
+        {"sign without digits",
+         File::Bytes,
+         "- 1 2 3",
+         {Zero, Zero, Zero, Zero},
+         "read",
+         Then({"rappel: no number at \"- 1 2 3\", so it is 0 INPUT_NEXT_CAMERA"},
+              Each(StoppedBefore, afterRappel))},
+        {"bytes outside printable ASCII, quoted escaped",
+         File::Bytes,
+         "5 x\ty\x01\xFF\r\n6",
+         {{5, "INPUT_LOOK_LEFT_ONLY"}, Zero, Zero, Zero},
+         "read",
+         Then({"weapon change: no number at \"x\\x09y\\x01\\xFF\", so it is 0 INPUT_NEXT_CAMERA"},
+              Each(StoppedBefore, {"land", "delete"}))},
+        {"eleven digits",
+         File::Bytes,
+         "99999999999 1 2 3",
+         {Largest, Zero, Zero, Zero},
+         "read",
+         Then({"rappel: a number too large for a control at \"99999999999 1 2 3\", so it is 2147483647 "
+               "b~ERROR~w"},
+              Each(StoppedBefore, afterRappel))},
+        {"eleven digits, negative",
+         File::Bytes,
+         "-99999999999 1 2 3",
+         {Smallest, Zero, Zero, Zero},
+         "read",
+         Then({"rappel: a number too large for a control at \"-99999999999 1 2 3\", so it is -2147483648 "
+               "b~ERROR~w"},
+              Each(StoppedBefore, afterRappel))},
+        {"thirty digits, quoted up to twenty",
+         File::Bytes,
+         "123456789012345678901234567890",
+         {Largest, Zero, Zero, Zero},
+         "read",
+         Then({"rappel: a number too large for a control at \"12345678901234567890...\", so it is 2147483647 "
+               "b~ERROR~w"},
+              Each(StoppedBefore, afterRappel))},
+        {"thirty digits of leading zeros",
+         File::Bytes,
+         "000000000000000000000000000073 52 51 47",
+         {Four[0], Four[1], Four[2], Four[3]},
+         "read",
+         {}},
         {"32-bit limits and one past",
+         File::Bytes,
          "2147483647 -2147483648 2147483648 5",
-         {Largest, Smallest, Largest, Zero}},
-        {"one below the smallest", "-2147483649 5", {Smallest, Zero, Zero, Zero}},
-        {"plus and minus signs", "+24 -5 +0 -0", {{24, "INPUT_ATTACK"}, {-5, "b~ERROR~w"}, Zero, Zero}},
+         {Largest, Smallest, Largest, Zero},
+         "read",
+         {"land: a number too large for a control at \"2147483648 5\", so it is 2147483647 b~ERROR~w",
+          "delete" + StoppedBefore}},
+        {"one below the smallest",
+         File::Bytes,
+         "-2147483649 5",
+         {Smallest, Zero, Zero, Zero},
+         "read",
+         Then({"rappel: a number too large for a control at \"-2147483649 5\", so it is -2147483648 "
+               "b~ERROR~w"},
+              Each(StoppedBefore, afterRappel))},
+        {"plus and minus signs",
+         File::Bytes,
+         "+24 -5 +0 -0",
+         {{24, "INPUT_ATTACK"}, {-5, "b~ERROR~w"}, Zero, Zero},
+         "read",
+         {}},
         {"leading zeros and the last row",
+         File::Bytes,
          "073 0 00337 0052",
-         {{73, "INPUT_VEH_DUCK"}, Zero, {337, "INPUT_MAP_POI"}, {52, "INPUT_CONTEXT_SECONDARY"}}},
+         {{73, "INPUT_VEH_DUCK"}, Zero, {337, "INPUT_MAP_POI"}, {52, "INPUT_CONTEXT_SECONDARY"}},
+         "read",
+         {}},
         {"identifier past the table",
+         File::Bytes,
          "338 1 2 3",
-         {{338, "b~ERROR~w"}, {1, "INPUT_LOOK_LR"}, {2, "INPUT_LOOK_UD"}, {3, "INPUT_LOOK_UP_ONLY"}}},
-        {"byte-order mark",
+         {{338, "b~ERROR~w"}, {1, "INPUT_LOOK_LR"}, {2, "INPUT_LOOK_UD"}, {3, "INPUT_LOOK_UP_ONLY"}},
+         "read",
+         {}},
+        {"byte-order mark: the same file without it",
+         File::Bytes,
          "\xEF\xBB\xBF"
          "73 52 51 47",
-         {Zero, Zero, Zero, Zero}},
+         {Four[0], Four[1], Four[2], Four[3]},
+         "read",
+         {}},
+        {"byte-order mark alone",
+         File::Bytes,
+         "\xEF\xBB\xBF",
+         {Zero, Zero, Zero, Zero},
+         "read",
+         Each(EndsBefore, all)},
+        {"byte-order mark cut short",
+         File::Bytes,
+         "\xEF\xBB"
+         "73 52 51 47",
+         {Zero, Zero, Zero, Zero},
+         "read",
+         Then({"rappel: no number at \"\\xEF\\xBB"
+               "73 52 51 47\", so it is 0 INPUT_NEXT_CAMERA"},
+              Each(StoppedBefore, afterRappel))},
+        {"byte-order mark twice: the second counts",
+         File::Bytes,
+         "\xEF\xBB\xBF\xEF\xBB\xBF"
+         "73",
+         {Zero, Zero, Zero, Zero},
+         "read",
+         Then({"rappel: no number at \"\\xEF\\xBB\\xBF"
+               "73\", so it is 0 INPUT_NEXT_CAMERA"},
+              Each(StoppedBefore, afterRappel))},
+        {"byte-order mark after white space",
+         File::Bytes,
+         " \xEF\xBB\xBF"
+         "73",
+         {Zero, Zero, Zero, Zero},
+         "read",
+         Then({"rappel: no number at \"\\xEF\\xBB\\xBF"
+               "73\", so it is 0 INPUT_NEXT_CAMERA"},
+              Each(StoppedBefore, afterRappel))},
         {"trailing text",
+         File::Bytes,
          "1 2 3 4 rappel 5 6 7 8",
-         {{1, "INPUT_LOOK_LR"},
-          {2, "INPUT_LOOK_UD"},
-          {3, "INPUT_LOOK_UP_ONLY"},
-          {4, "INPUT_LOOK_DOWN_ONLY"}}},
+         {{1, "INPUT_LOOK_LR"}, {2, "INPUT_LOOK_UD"}, {3, "INPUT_LOOK_UP_ONLY"}, {4, "INPUT_LOOK_DOWN_ONLY"}},
+         "read",
+         {}},
         // A Ctrl-Z byte ends the text, as the Windows text mode ends a file there.
         {"Ctrl-Z first: no text at all",
+         File::Bytes,
          "\x1A"
          "73 52 51 47",
-         {Zero, Zero, Zero, Zero}},
+         {Zero, Zero, Zero, Zero},
+         "read",
+         Each(EndsBefore, all)},
         {"Ctrl-Z after the second integer",
+         File::Bytes,
          "1 2 \x1A 3 4",
-         {{1, "INPUT_LOOK_LR"}, {2, "INPUT_LOOK_UD"}, Zero, Zero}},
+         {{1, "INPUT_LOOK_LR"}, {2, "INPUT_LOOK_UD"}, Zero, Zero},
+         "read",
+         Each(EndsBefore, {"land", "delete"})},
         {"Ctrl-Z right after a number's digits",
+         File::Bytes,
          "7 8\x1A"
          "9 10",
-         {{7, "INPUT_CINEMATIC_SLOWMO"}, {8, "INPUT_SCRIPTED_FLY_UD"}, Zero, Zero}},
-        {"Ctrl-Z after a sign", "5 -\x1A", {{5, "INPUT_LOOK_LEFT_ONLY"}, Zero, Zero, Zero}},
+         {{7, "INPUT_CINEMATIC_SLOWMO"}, {8, "INPUT_SCRIPTED_FLY_UD"}, Zero, Zero},
+         "read",
+         Each(EndsBefore, {"land", "delete"})},
+        {"Ctrl-Z after a sign",
+         File::Bytes,
+         "5 -\x1A",
+         {{5, "INPUT_LOOK_LEFT_ONLY"}, Zero, Zero, Zero},
+         "read",
+         Then({"weapon change: no number at \"-\", so it is 0 INPUT_NEXT_CAMERA"},
+              Each(StoppedBefore, {"land", "delete"}))},
         {"Ctrl-Z after the fourth integer",
+         File::Bytes,
          "1 2 3 4\x1A"
          "5",
-         {{1, "INPUT_LOOK_LR"},
-          {2, "INPUT_LOOK_UD"},
-          {3, "INPUT_LOOK_UP_ONLY"},
-          {4, "INPUT_LOOK_DOWN_ONLY"}}},
+         {{1, "INPUT_LOOK_LR"}, {2, "INPUT_LOOK_UD"}, {3, "INPUT_LOOK_UP_ONLY"}, {4, "INPUT_LOOK_DOWN_ONLY"}},
+         "read",
+         {}},
     };
+    const fs::path settingsFile = game / "HeliCrew.ini";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove(game / "HeliCrew.ini");
-        if (c.settings != nullptr) {
+        fs::remove_all(settingsFile);
+        if (c.file == File::Folder) {
+            fs::create_directory(settingsFile);
+        } else if (c.file == File::Bytes) {
             WriteSettings(c.settings);
         }
         ResetConfigState();
         LoadSettings(nullptr);
         EXPECT_EQ(CurrentBindings(), ValuesOf(c.expected));
-        EXPECT_EQ(Log(), ExpectedLog(c.expected));
+        EXPECT_EQ(Log(), ExpectedLog(c.expected, Utf8(settingsFile), c.state, c.reasons));
     }
 }
 
-TEST_F(SettingsStart, LogHoldsExactlyFiveLinesOnceWritten) {
+// The file is taken in blocks: white space, a number or a byte-order mark that a block's end cuts
+// reads as in one piece, and a file far larger than a block reads to its end.
+TEST_F(SettingsStart, BlockEdgesChangeNothing) {
+    const std::size_t block = 64 * 1024;
+    struct Case {
+        const char* what;
+        std::string settings;
+    };
+    const std::vector<Case> cases = {
+        {"white space up to a block's end", std::string(block, ' ') + "73 52 51 47"},
+        {"a number cut by the block's end", std::string(block - 1, ' ') + "73 52 51 47"},
+        {"the four numbers around the block's end", std::string(block - 6, '\n') + "73 52 51 47"},
+        {"a sign at the block's last byte", std::string(block - 1, ' ') + "+73 52 51 47"},
+        {"three blocks and a half of white space", std::string(block * 7 / 2, '\t') + "73 52 51 47"},
+        {"a number of many blocks' digits, zeros before the value",
+         std::string(block * 3, '0') + "73 52 51 47"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteSettings(c.settings);
+        ResetConfigState();
+        LoadSettings(nullptr);
+        EXPECT_EQ(CurrentBindings(), ValuesOf(Four));
+        EXPECT_EQ(Log(), ExpectedLog(Four, Utf8(game / "HeliCrew.ini"), "read", {}));
+    }
+}
+
+TEST_F(SettingsStart, AnEarlierLogIsEmptiedAndEachLineIsInTheFileOnceWritten) {
     WriteFile(cwd / "HeliCrew.log", std::string(4000, 'x') + "\r\nan earlier start's lines\r\n");
     WriteSettings("73 52 51 47");
     LoadSettings(nullptr);
     // Read while the log is still open: every line is flushed as soon as it is written.
+    EXPECT_EQ(Log(), "read controls from log HeliCrew-controls.txt\r\n"
+                     "rappel 73 INPUT_VEH_DUCK\r\n"
+                     "weapon change 52 INPUT_CONTEXT_SECONDARY\r\n"
+                     "land 51 INPUT_CONTEXT\r\n"
+                     "delete 47 INPUT_DETONATE\r\n"
+                     "HeliCrew " HELICREW_VERSION "\r\n"
+                     "settings " +
+                         Utf8(game / "HeliCrew.ini") + ": read\r\n");
+    LogNotInThisGame(GamePart::WeaponInfoTable);
+    EXPECT_EQ(
+        Log().substr(Log().rfind("\r\n", Log().size() - 3) + 2),
+        "not found in this game: weapon-info table; cannons cannot be told from rockets: every helicopter "
+        "weapon is announced and fired as rockets\r\n")
+        << "a line written after the start is in the file at once too";
+}
+
+// After an update of the game, parts of it that the plugin reads may be gone; the log names each
+// once, whenever the plugin first misses it.
+TEST_F(SettingsStart, EachPartMissingInThisGameIsLoggedOnceAfterTheStartLines) {
+    WriteSettings("73 52 51 47");
+    LoadSettings(nullptr);
+    const std::string startLines = Log();
+    for (const GamePart part : {GamePart::RappelPermission, GamePart::WeaponList, GamePart::RappelPermission,
+                                GamePart::EntityLookup, GamePart::WeaponInfoTable, GamePart::WeaponList,
+                                GamePart::Count, GamePart::EntityLookup, GamePart::WeaponInfoTable}) {
+        LogNotInThisGame(part);
+    }
     EXPECT_EQ(Log(),
-              "read controls from log HeliCrew-controls.md (beside HeliCrew.asi; also docs/controls.md "
-              "in the source)\r\n"
-              "rappel 73 INPUT_VEH_DUCK\r\n"
-              "weapon change 52 INPUT_CONTEXT_SECONDARY\r\n"
-              "land 51 INPUT_CONTEXT\r\n"
-              "delete 47 INPUT_DETONATE\r\n");
+              startLines +
+                  "not found in this game: rappel permission; only helicopters that allow rappelling by "
+                  "themselves can be used\r\n"
+                  "not found in this game: weapon list; helicopter weapons cannot be changed\r\n"
+                  "not found in this game: entity lookup; only helicopters that allow rappelling by "
+                  "themselves can be used, and helicopter weapons cannot be changed\r\n"
+                  "not found in this game: weapon-info table; cannons cannot be told from rockets: every "
+                  "helicopter weapon is announced and fired as rockets\r\n");
 }
 
 TEST_F(SettingsStart, SettingsComeFromTheModuleFolderAndTheLogGoesToTheCurrentOne) {
@@ -280,10 +538,6 @@ TEST_F(SettingsStart, SettingsAreReadAndTheLogWrittenWhereverTheGameLies) {
         {"a path of more than 300 characters",
          step + u8"/" + step + u8"/" + step + u8"/" + step + u8"/" + step, u8"HeliCrew.asi"},
     };
-    const LoggedBinding expected[4] = {{73, "INPUT_VEH_DUCK"},
-                                       {52, "INPUT_CONTEXT_SECONDARY"},
-                                       {51, "INPUT_CONTEXT"},
-                                       {47, "INPUT_DETONATE"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const fs::path folder = game / fs::path(c.folder);
@@ -293,10 +547,11 @@ TEST_F(SettingsStart, SettingsAreReadAndTheLogWrittenWhereverTheGameLies) {
         SimPlatform::SetModulePath(Utf8(module));
         ResetConfigState();
         LoadSettings(nullptr);
-        EXPECT_EQ(CurrentBindings(), ValuesOf(expected));
+        EXPECT_EQ(CurrentBindings(), ValuesOf(Four));
         ResetConfigState();
         const fs::path log = cwd / fs::path(c.module).replace_extension("log");
-        EXPECT_EQ(ReadFile(log), ExpectedLog(expected));
+        EXPECT_EQ(ReadFile(log),
+                  ExpectedLog(Four, Utf8(fs::path(module).replace_extension("ini")), "read", {}));
         fs::remove(log);
         RemoveByPathOfAnyLength(fs::path(module).replace_extension("ini"));
         for (fs::path inside = folder; inside != game; inside = inside.parent_path()) {
@@ -329,14 +584,15 @@ TEST_F(SettingsStart, SecondStartRereadsTheBindingsAndKeepsTheFirstStartsLog) {
         {"byte-order mark",
          "\xEF\xBB\xBF"
          "6 7 8 9",
-         {0, 2, 3, 4}},
+         {6, 7, 8, 9}},
         {"Ctrl-Z after the first integer",
          "6\x1A"
          "7 8 9",
          {6, 2, 3, 4}},
     };
     const std::string firstLog = ExpectedLog(
-        {{1, "INPUT_LOOK_LR"}, {2, "INPUT_LOOK_UD"}, {3, "INPUT_LOOK_UP_ONLY"}, {4, "INPUT_LOOK_DOWN_ONLY"}});
+        {{1, "INPUT_LOOK_LR"}, {2, "INPUT_LOOK_UD"}, {3, "INPUT_LOOK_UP_ONLY"}, {4, "INPUT_LOOK_DOWN_ONLY"}},
+        Utf8(game / "HeliCrew.ini"), "read", {});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ResetConfigState();
@@ -352,15 +608,19 @@ TEST_F(SettingsStart, SecondStartRereadsTheBindingsAndKeepsTheFirstStartsLog) {
     }
 }
 
+// As it lies in the source, and with the CR LF line ends it ships with.
 TEST_F(SettingsStart, ShippedSampleSettingsReadAsDocumented) {
-    WriteSettings(ReadFile(HELICREW_SAMPLE_SETTINGS));
-    LoadSettings(nullptr);
-    const LoggedBinding expected[4] = {{73, "INPUT_VEH_DUCK"},
-                                       {52, "INPUT_CONTEXT_SECONDARY"},
-                                       {51, "INPUT_CONTEXT"},
-                                       {47, "INPUT_DETONATE"}};
-    EXPECT_EQ(CurrentBindings(), ValuesOf(expected));
-    EXPECT_EQ(Log(), ExpectedLog(expected));
+    std::string crLf;
+    for (const char c : ReadFile(HELICREW_SAMPLE_SETTINGS)) {
+        crLf += c == '\n' ? "\r\n" : std::string(1, c);
+    }
+    for (const std::string& settings : {ReadFile(HELICREW_SAMPLE_SETTINGS), crLf}) {
+        WriteSettings(settings);
+        ResetConfigState();
+        LoadSettings(nullptr);
+        EXPECT_EQ(CurrentBindings(), ValuesOf(Four));
+        EXPECT_EQ(Log(), ExpectedLog(Four, Utf8(game / "HeliCrew.ini"), "read", {}));
+    }
 }
 
 } // namespace
