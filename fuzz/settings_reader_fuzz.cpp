@@ -13,7 +13,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <string_view>
 
@@ -36,26 +35,14 @@ constexpr const char* Labels[4] = {"rappel", "weapon change", "land", "delete"};
 constexpr char TextEnd = 0x1A;
 
 // A folder of its own, the current directory while the target runs, removed at exit.
-struct ScratchFolder {
-    fs::path path;
-    ScratchFolder() {
-        std::random_device random;
-        path = fs::temp_directory_path() / ("helicrew-settings-fuzz-" + std::to_string(random()));
-        fs::create_directories(path);
-        fs::current_path(path);
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        fs::current_path(fs::temp_directory_path(), ignored);
-        fs::remove_all(path, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
+struct CurrentFolder {
+    ScratchFolder folder{"helicrew-settings-fuzz-"};
+    CurrentFolder() { folder.Enter(); }
 };
 
 const fs::path& Folder() {
-    static const ScratchFolder folder;
-    return folder.path;
+    static CurrentFolder current;
+    return current.folder.Path();
 }
 
 bool IsSpace(char c) {

@@ -63,11 +63,14 @@ void TakeByte(SettingsStream& settings) {
     ++settings.at;
 }
 
-// The first byte that is not white space, left in place, or EOF.
+// The first byte that is not white space, left in place, or EOF. The white space left in the
+// block is passed in one tight loop: a file may hold megabytes of it.
 int SkipSpace(SettingsStream& settings) {
     int byte = PeekByte(settings);
     while (IsSpace(byte)) {
-        TakeByte(settings);
+        do {
+            TakeByte(settings);
+        } while (settings.at < settings.filled && IsSpace(settings.block[settings.at]));
         byte = PeekByte(settings);
     }
     return byte;

@@ -102,10 +102,7 @@ void NarrateHeliCrewLog() {
     if (!Narration.on) {
         return;
     }
-    std::printf("\nHeliCrew.log, as the plugin wrote it in the current directory:\n");
-    std::string log = ReadWholeFile(CurrentFolder() + "HeliCrew.log");
-    for (std::size_t at = log.find('\r'); at != std::string::npos; at = log.find('\r', at)) {
-        log.erase(at, 1);
-    }
-    std::printf("%s", log.c_str());
+    std::printf("\n");
+    PrintHeliCrewLog("HeliCrew.log, as the plugin wrote it in the current directory",
+                     ReadWholeFile(CurrentFolder() + "HeliCrew.log"));
 }

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
-#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,10 +77,7 @@ std::size_t EntryCount(const fs::path& folder) {
 class SettingsStart : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::random_device random;
-        do {
-            root = fs::temp_directory_path() / ("helicrew-config-" + std::to_string(random()));
-        } while (!fs::create_directory(root));
+        root = scratch.Path();
         game = root / "game";
         cwd = root / "cwd";
         fs::create_directory(game);
@@ -97,12 +93,12 @@ class SettingsStart : public ::testing::Test {
         ResetConfigState();
         SimPlatform::Reset();
         fs::current_path(previousCwd);
-        fs::remove_all(root);
     }
 
     void WriteSettings(std::string_view bytes) { WriteFile(game / "HeliCrew.ini", bytes); }
     std::string Log() const { return ReadFile(cwd / "HeliCrew.log"); }
 
+    ScratchFolder scratch{"helicrew-config-"};
     fs::path root;
     fs::path game;
     fs::path cwd;
