@@ -75,9 +75,7 @@ void CheckLog(const std::vector<std::string>& expected, const std::string& when)
                    ExpectedHeliCrewLog(GameFile("HeliCrew.ini")),
                    when + ": the log begins with the start's lines");
     const std::vector<std::string> lines = LinesAfterTheStart(log);
-    Check(lines == expected,
-          when + ": after them the log names " + std::to_string(expected.size()) +
-              " missing part(s), each once",
+    Check(lines == expected, when + ": after them the log names each missing part once: " + Listed(expected),
           "found " + Listed(lines));
 }
 
