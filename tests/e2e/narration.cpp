@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "game_session.h"
+#include "game_settings.h"
 #include "log_file.h"
 #include "world.h"
 
@@ -73,7 +74,13 @@ void NarrateOpening() {
                 "everyone goes down on ropes, and an AI pilot keeps the helicopter over the player,\n"
                 "who then commands it. Later the player rides as a passenger of a helicopter with its\n"
                 "own pilot, who stays at the controls and follows the player.\n"
-                "Times are game time; ON SCREEN lines are what the player reads.\n\n");
+                "Times are game time; ON SCREEN lines are what the player reads.\n");
+    std::printf("The settings beside the plugin are the HeliCrew.ini the release ships:");
+    for (const GameBinding& binding : GameBindings) {
+        std::printf("%s %s %d (%s)", &binding == GameBindings ? "" : ",", binding.role, binding.control,
+                    binding.name);
+    }
+    std::printf(".\n\n");
     Narration.told = World.log.size();
 }
 
