@@ -6,7 +6,8 @@ usage: count_test_cases.py TESTS_JSON JUNIT_XML
 TESTS_JSON is what "ctest --show-only=json-v1" printed for the build, JUNIT_XML what its run
 wrote with --output-junit. One test case is:
 - each case of a GoogleTest program that runs as one ctest entry (the Windows programs, which
-  name their report with --gtest_output=xml:PATH), read from that report; a program that failed
+  name their report with --gtest_output=xml:PATH, PATH relative to the folder they run in),
+  read from that report; a program that failed
   while its report shows no failed case (it crashed, or wrote no report) counts one failed case
   more, so that its failure is never lost;
 - each other ctest entry: a GoogleTest case that ctest runs on its own (natively), an end-to-end
@@ -28,9 +29,10 @@ def Properties(test):
 
 
 def ReportPath(test):
+    """The report a GoogleTest program names, relative to the folder it runs in; None for none."""
     for argument in test.get("command", []):
         if argument.startswith(REPORT_OPTION):
-            return Path(argument[len(REPORT_OPTION):])
+            return Path(Properties(test).get("WORKING_DIRECTORY", ".")) / argument[len(REPORT_OPTION):]
     return None
 
 

@@ -125,7 +125,7 @@ void CheckPermission() {
                "and the host answered true: the plugin had set the permission bit the host refused with");
     CheckEqual(WorldRappelPermissionWord(Scene.heli),
                Scene.rappelPermissionWordBefore | WorldRappelPermissionBit,
-               "the helicopter's permission word gained bit 0x80 and kept its other bits");
+               "the helicopter's rappel permission word gained bit 0x80 and kept its other bits");
     if (const ScriptSlice* slice = SliceHolding(asked)) {
         std::printf("  the script slice that searched the host image (the rappel request) took %.1f ms\n",
                     slice->wallMicroseconds / 1000.0);
