@@ -516,12 +516,9 @@ std::string Pieces(const SimHelpText& help) {
 }
 
 void CheckScreenTexts() {
-    std::vector<std::string> feed;
-    for (const SimFeedItem& item : World.feed) {
-        feed.push_back(item.text);
-    }
-    Check(feed == std::vector<std::string>{"Rockets Selected", "Cannot rappel, Slow Down"},
-          "the feed showed \"Rockets Selected\", then \"Cannot rappel, Slow Down\", and nothing else");
+    Check(WorldFeedTexts() == std::vector<std::string>{"Rockets Selected", "Cannot rappel, Slow Down"},
+          "the feed showed \"Rockets Selected\", then \"Cannot rappel, Slow Down\", and nothing else",
+          "shown " + QuotedList(WorldFeedTexts()));
     const SimFeedItem* standing = WorldStandingNotification();
     Check(standing != nullptr && standing->text == "Cannot rappel, Slow Down" && World.feed.front().removed,
           "the second notification took the first one's place");

@@ -82,18 +82,21 @@ void CheckHeliCrewLog(const std::string& text, const std::string& settingsPath, 
                prefix + "HeliCrew.log holds the five lines, the release and the settings file, nothing more");
     Check(endsWithLineEnd, prefix + "the last line ends with CR LF too");
     Check(OnlyCrLfLineEnds(text), prefix + "every line ends in CR LF, and no CR or LF stands alone");
-    bool expectedEnds = false;
-    const std::vector<std::string> expected = CrLfLines(ExpectedHeliCrewLog(settingsPath), expectedEnds);
+    const std::vector<std::string> expected = LogLines(ExpectedHeliCrewLog(settingsPath));
     for (std::size_t i = 0; i < expected.size(); ++i) {
         CheckEqualText(i < lines.size() ? lines[i] : "", expected[i],
                        prefix + "line " + std::to_string(i + 1) + " is \"" + expected[i] + "\"");
     }
 }
 
+std::vector<std::string> LogLines(const std::string& text) {
+    bool endsWithLineEnd = false;
+    return CrLfLines(text, endsWithLineEnd);
+}
+
 void PrintHeliCrewLog(const std::string& title, const std::string& text) {
     std::printf("  %s:\n", title.c_str());
-    bool endsWithLineEnd = false;
-    for (const std::string& line : CrLfLines(text, endsWithLineEnd)) {
+    for (const std::string& line : LogLines(text)) {
         std::printf("    | %s\n", line.c_str());
     }
     std::fflush(stdout);

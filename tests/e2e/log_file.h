@@ -2,10 +2,14 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The whole file, byte for byte; empty when it cannot be read. Paths are UTF-8.
 std::string ReadWholeFile(const std::string& path);
 bool FileExists(const std::string& path);
+
+// The lines of a log text, each without its CR LF (a last line without one included).
+std::vector<std::string> LogLines(const std::string& text);
 
 // The log that a start with the settings of game_settings.h writes: the header, the four binding
 // lines, the release, and the settings file at that full path, read; each line ended by CR LF.

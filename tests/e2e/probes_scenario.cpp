@@ -158,19 +158,12 @@ void CheckWeaponList() {
         "the five garbage slots left out",
         "selected " + found);
 
-    std::vector<std::string> texts;
-    for (const SimFeedItem& item : World.feed) {
-        texts.push_back(item.text);
-    }
+    const std::vector<std::string> texts = WorldFeedTexts();
     const std::vector<std::string> expectedTexts = {"Rockets Selected", "Rockets Selected", "Cannon Selected",
                                                     "Rockets Selected"};
-    std::string shown;
-    for (const std::string& text : texts) {
-        shown += (shown.empty() ? "\"" : ", \"") + text + "\"";
-    }
     Check(texts == expectedTexts,
           "the notifications name each weapon's class as the host's weapon-info table gives it",
-          "shown " + shown);
+          "shown " + QuotedList(texts));
     const std::vector<TraceEntry> afterChange = TraceOf("SET_PED_FIRING_PATTERN");
     CheckEqual(afterChange.size() == 5 ? static_cast<std::uint32_t>(afterChange[4].args[1]) : 0,
                ExpectedRocketFiringPattern, "the last change, to rockets, set the rocket firing pattern");

@@ -4,6 +4,7 @@
 // must name each missing part once in its log, tell the player once, at the first rappel that the
 // game then refuses, and say nothing more at later requests; a helicopter that allows rappelling
 // by itself still serves, its weapons all taken for rockets.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -42,41 +43,14 @@ bool AlterCodeByte(const std::uint8_t* at, std::uint8_t value) {
     return VirtualProtect(byte, 1, old, &old) != 0;
 }
 
-std::vector<std::string> FeedTexts() {
-    std::vector<std::string> texts;
-    for (const SimFeedItem& item : World.feed) {
-        texts.push_back(item.text);
-    }
-    return texts;
-}
-
-std::string Listed(const std::vector<std::string>& texts) {
-    std::string listed;
-    for (const std::string& text : texts) {
-        listed += (listed.empty() ? "\"" : ", \"") + text + "\"";
-    }
-    return listed;
-}
-
-// The log's lines after the seven of the start, without their CR LF.
-std::vector<std::string> LinesAfterTheStart(const std::string& log) {
-    std::vector<std::string> lines;
-    const std::size_t startLength = ExpectedHeliCrewLog(GameFile("HeliCrew.ini")).size();
-    for (std::size_t at = startLength, end = log.find("\r\n", at); end != std::string::npos;
-         at = end + 2, end = log.find("\r\n", at)) {
-        lines.push_back(log.substr(at, end - at));
-    }
-    return lines;
-}
-
 void CheckLog(const std::vector<std::string>& expected, const std::string& when) {
     const std::string log = ReadWholeFile(CurrentFolder() + "HeliCrew.log");
-    CheckEqualText(log.substr(0, ExpectedHeliCrewLog(GameFile("HeliCrew.ini")).size()),
-                   ExpectedHeliCrewLog(GameFile("HeliCrew.ini")),
-                   when + ": the log begins with the start's lines");
-    const std::vector<std::string> lines = LinesAfterTheStart(log);
-    Check(lines == expected, when + ": after them the log names each missing part once: " + Listed(expected),
-          "found " + Listed(lines));
+    const std::string start = ExpectedHeliCrewLog(GameFile("HeliCrew.ini"));
+    CheckEqualText(log.substr(0, start.size()), start, when + ": the log begins with the start's lines");
+    const std::vector<std::string> lines = LogLines(log.substr(std::min(start.size(), log.size())));
+    Check(lines == expected,
+          when + ": after them the log names each missing part once: " + QuotedList(expected),
+          "found " + QuotedList(lines));
 }
 
 void BuildScene() {
@@ -94,9 +68,9 @@ void RequestTwiceInTheTransport() {
     RunFrames(60);
     Check(WorldSeatOccupant(Scene.transport, WorldDriverSeat) == World.playerPed,
           "the game refused the rappels in the transport: the player still flies it");
-    Check(FeedTexts() == std::vector<std::string>{Notice},
+    Check(WorldFeedTexts() == std::vector<std::string>{Notice},
           "the first refusal told the player once that this game version is not supported",
-          "shown " + Listed(FeedTexts()));
+          "shown " + QuotedList(WorldFeedTexts()));
     CheckLog(
         {"not found in this game: rappel permission; only helicopters that allow rappelling by themselves "
          "can be used"},
@@ -109,11 +83,11 @@ void DeployFromTheGunship() {
     Check(RunFramesUntil(PlayerIsDown, 2000), "the gunship, which allows rappelling by itself, still served");
     ChangeWeapons(3);
     Check(
-        FeedTexts() ==
+        WorldFeedTexts() ==
             std::vector<std::string>{Notice, "Rockets Selected", "Rockets Selected", "Rockets Selected"},
         "without the weapon-info table, the weapon changes to rockets, homing rockets and back to the cannon "
         "were all announced as rockets",
-        "shown " + Listed(FeedTexts()));
+        "shown " + QuotedList(WorldFeedTexts()));
 }
 
 void RequestAgainInTheTransport() {
@@ -124,7 +98,8 @@ void RequestAgainInTheTransport() {
     RunFrames(30);
     Check(WorldSeatOccupant(Scene.transport, WorldDriverSeat) == World.playerPed,
           "the game refused the later rappel in the transport too");
-    CheckEqual(static_cast<std::int64_t>(FeedTexts().size()), 4, "the later refusal showed no notice again");
+    CheckEqual(static_cast<std::int64_t>(WorldFeedTexts().size()), 4,
+               "the later refusal showed no notice again");
 }
 
 } // namespace

@@ -299,3 +299,5 @@ std::string WorldLogText();
 std::string WorldEntityName(std::int32_t handle);
 // The feed item still standing, or null.
 const SimFeedItem* WorldStandingNotification();
+// The text of every notification posted, taken down since or not, in the order posted.
+std::vector<std::string> WorldFeedTexts();

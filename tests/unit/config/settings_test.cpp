@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +22,9 @@ namespace fs = std::filesystem;
 constexpr char Header[] = "read controls from log HeliCrew-controls.txt\r\n";
 constexpr char VersionLine[] = "HeliCrew " HELICREW_VERSION "\r\n";
 
+// The bindings' labels in file order, as their log lines begin.
+constexpr const char* Labels[] = {"rappel", "weapon change", "land", "delete"};
+
 struct LoggedBinding {
     std::int32_t value;
     const char* name;
@@ -30,10 +32,9 @@ struct LoggedBinding {
 
 // The five lines a start writes for the given bindings, CR LF after each.
 std::string BindingLines(const LoggedBinding (&bindings)[4]) {
-    const char* const labels[] = {"rappel", "weapon change", "land", "delete"};
     std::string log = Header;
     for (int i = 0; i < 4; ++i) {
-        log += std::string(labels[i]) + " " + std::to_string(bindings[i].value) + " " + bindings[i].name +
+        log += std::string(Labels[i]) + " " + std::to_string(bindings[i].value) + " " + bindings[i].name +
                "\r\n";
     }
     return log;
@@ -128,257 +129,202 @@ const std::string NotRead = ": the settings file was not read, so it is 0 INPUT_
 const std::string EndsBefore = ": the settings end before its number, so it is 0 INPUT_NEXT_CAMERA";
 const std::string StoppedBefore = ": reading stopped at an earlier number, so it is 0 INPUT_NEXT_CAMERA";
 
-std::vector<std::string> Each(const std::string& reason, std::initializer_list<const char*> labels) {
+const std::string LargestText = "2147483647 b~ERROR~w";
+const std::string SmallestText = "-2147483648 b~ERROR~w";
+
+// One reason line for each label from `first` on.
+std::vector<std::string> From(const char* first, const std::string& reason) {
     std::vector<std::string> lines;
-    for (const char* label : labels) {
-        lines.push_back(label + reason);
+    for (const char* label : Labels) {
+        if (!lines.empty() || std::string(label) == first) {
+            lines.push_back(label + reason);
+        }
     }
     return lines;
 }
 
-std::vector<std::string> Then(std::vector<std::string> first, const std::vector<std::string>& more) {
-    first.insert(first.end(), more.begin(), more.end());
-    return first;
+// The lines of a start whose number for `label` was missing or too large: why, and what the
+// binding became, then one line for each later binding, which keeps its 0.
+std::vector<std::string> FaultAt(const char* label, const std::string& why,
+                                 const std::string& became = "0 INPUT_NEXT_CAMERA") {
+    std::vector<std::string> lines = From(label, StoppedBefore);
+    lines.front() = std::string(label) + ": " + why + ", so it is " + became;
+    return lines;
 }
 
 TEST_F(SettingsStart, FirstStartReadsLogsAndExplainsEachBinding) {
-    enum class File { Missing, Folder, Bytes };
+    // The state tells what lies at the settings path: nothing ("not found"), a folder ("cannot be
+    // opened") or a file of the given bytes ("read").
     struct Case {
         const char* what;
-        File file;
         std::string settings;
         LoggedBinding expected[4];
         const char* state;
         std::vector<std::string> reasons;
     };
-    const auto all = {"rappel", "weapon change", "land", "delete"};
-    const auto afterRappel = {"weapon change", "land", "delete"};
     const Case cases[] = {
-        {"no settings file", File::Missing, "", {Zero, Zero, Zero, Zero}, "not found", Each(NotRead, all)},
+        {"no settings file", "", {Zero, Zero, Zero, Zero}, "not found", From("rappel", NotRead)},
         {"a folder where the settings file should be",
-         File::Folder,
          "",
          {Zero, Zero, Zero, Zero},
          "cannot be opened",
-         Each(NotRead, all)},
-        {"empty file", File::Bytes, "", {Zero, Zero, Zero, Zero}, "read", Each(EndsBefore, all)},
-        {"only white space",
-         File::Bytes,
-         " \t\r\n\v\f",
-         {Zero, Zero, Zero, Zero},
-         "read",
-         Each(EndsBefore, all)},
-        {"four lines, CR LF",
-         File::Bytes,
-         "73\r\n52\r\n51\r\n47\r\n",
-         {Four[0], Four[1], Four[2], Four[3]},
-         "read",
-         {}},
+         From("rappel", NotRead)},
+        {"empty file", "", {Zero, Zero, Zero, Zero}, "read", From("rappel", EndsBefore)},
+        {"only white space", " \t\r\n\v\f", {Zero, Zero, Zero, Zero}, "read", From("rappel", EndsBefore)},
+        {"four lines, CR LF", "73\r\n52\r\n51\r\n47\r\n", {Four[0], Four[1], Four[2], Four[3]}, "read", {}},
         {"one line, tabs and spaces, no line end",
-         File::Bytes,
          "73\t52 \t51\t\t47",
          {Four[0], Four[1], Four[2], Four[3]},
          "read",
          {}},
         {"every kind of white space",
-         File::Bytes,
          "\v1\f2\r3\n 4",
          {{1, "INPUT_LOOK_LR"}, {2, "INPUT_LOOK_UD"}, {3, "INPUT_LOOK_UP_ONLY"}, {4, "INPUT_LOOK_DOWN_ONLY"}},
          "read",
          {}},
         {"three integers",
-         File::Bytes,
          "7 8 9\r\n",
          {{7, "INPUT_CINEMATIC_SLOWMO"}, {8, "INPUT_SCRIPTED_FLY_UD"}, {9, "INPUT_SCRIPTED_FLY_LR"}, Zero},
          "read",
-         Each(EndsBefore, {"delete"})},
+         From("delete", EndsBefore)},
         {"three integers, file ends on a digit",
-         File::Bytes,
          "7 8 9",
          {{7, "INPUT_CINEMATIC_SLOWMO"}, {8, "INPUT_SCRIPTED_FLY_UD"}, {9, "INPUT_SCRIPTED_FLY_LR"}, Zero},
          "read",
-         Each(EndsBefore, {"delete"})},
+         From("delete", EndsBefore)},
         {"a key name before each number",
-         File::Bytes,
          "rappel=73\r\nweapon change=52\r\nland=51\r\ndelete=47\r\n",
          {Zero, Zero, Zero, Zero},
          "read",
-         Then({"rappel: no number at \"rappel=73\", so it is 0 INPUT_NEXT_CAMERA"},
-              Each(StoppedBefore, afterRappel))},
+         FaultAt("rappel", "no number at \"rappel=73\"")},
         {"a comment line on top",
-         File::Bytes,
          "; rappel, weapon change, land, delete\r\n73 52 51 47\r\n",
          {Zero, Zero, Zero, Zero},
          "read",
-         Then({"rappel: no number at \"; rappel, weapon cha...\", so it is 0 INPUT_NEXT_CAMERA"},
-              Each(StoppedBefore, afterRappel))},
+         FaultAt("rappel", "no number at \"; rappel, weapon cha...\"")},
         {"letters in field two",
-         File::Bytes,
          "21 abc 22 23",
          {{21, "INPUT_SPRINT"}, Zero, Zero, Zero},
          "read",
-         Then({"weapon change: no number at \"abc 22 23\", so it is 0 INPUT_NEXT_CAMERA"},
-              Each(StoppedBefore, {"land", "delete"}))},
+         FaultAt("weapon change", "no number at \"abc 22 23\"")},
         {"integer followed by letters",
-         File::Bytes,
          "22x 1 2 3",
          {{22, "INPUT_JUMP"}, Zero, Zero, Zero},
          "read",
-         Then({"weapon change: no number at \"x 1 2 3\", so it is 0 INPUT_NEXT_CAMERA"},
-              Each(StoppedBefore, {"land", "delete"}))},
+         FaultAt("weapon change", "no number at \"x 1 2 3\"")},
         {"sign without digits",
-         File::Bytes,
          "- 1 2 3",
          {Zero, Zero, Zero, Zero},
          "read",
-         Then({"rappel: no number at \"- 1 2 3\", so it is 0 INPUT_NEXT_CAMERA"},
-              Each(StoppedBefore, afterRappel))},
+         FaultAt("rappel", "no number at \"- 1 2 3\"")},
         {"bytes outside printable ASCII, quoted escaped",
-         File::Bytes,
          "5 x\ty\x01\xFF\r\n6",
          {{5, "INPUT_LOOK_LEFT_ONLY"}, Zero, Zero, Zero},
          "read",
-         Then({"weapon change: no number at \"x\\x09y\\x01\\xFF\", so it is 0 INPUT_NEXT_CAMERA"},
-              Each(StoppedBefore, {"land", "delete"}))},
+         FaultAt("weapon change", "no number at \"x\\x09y\\x01\\xFF\"")},
         {"eleven digits",
-         File::Bytes,
          "99999999999 1 2 3",
          {Largest, Zero, Zero, Zero},
          "read",
-         Then({"rappel: a number too large for a control at \"99999999999 1 2 3\", so it is 2147483647 "
-               "b~ERROR~w"},
-              Each(StoppedBefore, afterRappel))},
+         FaultAt("rappel", "a number too large for a control at \"99999999999 1 2 3\"", LargestText)},
         {"eleven digits, negative",
-         File::Bytes,
          "-99999999999 1 2 3",
          {Smallest, Zero, Zero, Zero},
          "read",
-         Then({"rappel: a number too large for a control at \"-99999999999 1 2 3\", so it is -2147483648 "
-               "b~ERROR~w"},
-              Each(StoppedBefore, afterRappel))},
+         FaultAt("rappel", "a number too large for a control at \"-99999999999 1 2 3\"", SmallestText)},
         {"thirty digits, quoted up to twenty",
-         File::Bytes,
          "123456789012345678901234567890",
          {Largest, Zero, Zero, Zero},
          "read",
-         Then({"rappel: a number too large for a control at \"12345678901234567890...\", so it is 2147483647 "
-               "b~ERROR~w"},
-              Each(StoppedBefore, afterRappel))},
+         FaultAt("rappel", "a number too large for a control at \"12345678901234567890...\"", LargestText)},
         {"thirty digits of leading zeros",
-         File::Bytes,
          "000000000000000000000000000073 52 51 47",
          {Four[0], Four[1], Four[2], Four[3]},
          "read",
          {}},
         {"32-bit limits and one past",
-         File::Bytes,
          "2147483647 -2147483648 2147483648 5",
          {Largest, Smallest, Largest, Zero},
          "read",
-         {"land: a number too large for a control at \"2147483648 5\", so it is 2147483647 b~ERROR~w",
-          "delete" + StoppedBefore}},
+         FaultAt("land", "a number too large for a control at \"2147483648 5\"", LargestText)},
         {"one below the smallest",
-         File::Bytes,
          "-2147483649 5",
          {Smallest, Zero, Zero, Zero},
          "read",
-         Then({"rappel: a number too large for a control at \"-2147483649 5\", so it is -2147483648 "
-               "b~ERROR~w"},
-              Each(StoppedBefore, afterRappel))},
+         FaultAt("rappel", "a number too large for a control at \"-2147483649 5\"", SmallestText)},
         {"plus and minus signs",
-         File::Bytes,
          "+24 -5 +0 -0",
          {{24, "INPUT_ATTACK"}, {-5, "b~ERROR~w"}, Zero, Zero},
          "read",
          {}},
         {"leading zeros and the last row",
-         File::Bytes,
          "073 0 00337 0052",
          {{73, "INPUT_VEH_DUCK"}, Zero, {337, "INPUT_MAP_POI"}, {52, "INPUT_CONTEXT_SECONDARY"}},
          "read",
          {}},
         {"identifier past the table",
-         File::Bytes,
          "338 1 2 3",
          {{338, "b~ERROR~w"}, {1, "INPUT_LOOK_LR"}, {2, "INPUT_LOOK_UD"}, {3, "INPUT_LOOK_UP_ONLY"}},
          "read",
          {}},
         {"byte-order mark: the same file without it",
-         File::Bytes,
          "\xEF\xBB\xBF"
          "73 52 51 47",
          {Four[0], Four[1], Four[2], Four[3]},
          "read",
          {}},
         {"byte-order mark alone",
-         File::Bytes,
          "\xEF\xBB\xBF",
          {Zero, Zero, Zero, Zero},
          "read",
-         Each(EndsBefore, all)},
+         From("rappel", EndsBefore)},
         {"byte-order mark cut short",
-         File::Bytes,
          "\xEF\xBB"
          "73 52 51 47",
          {Zero, Zero, Zero, Zero},
          "read",
-         Then({"rappel: no number at \"\\xEF\\xBB"
-               "73 52 51 47\", so it is 0 INPUT_NEXT_CAMERA"},
-              Each(StoppedBefore, afterRappel))},
+         FaultAt("rappel", "no number at \"\\xEF\\xBB73 52 51 47\"")},
         {"byte-order mark twice: the second counts",
-         File::Bytes,
          "\xEF\xBB\xBF\xEF\xBB\xBF"
          "73",
          {Zero, Zero, Zero, Zero},
          "read",
-         Then({"rappel: no number at \"\\xEF\\xBB\\xBF"
-               "73\", so it is 0 INPUT_NEXT_CAMERA"},
-              Each(StoppedBefore, afterRappel))},
+         FaultAt("rappel", "no number at \"\\xEF\\xBB\\xBF73\"")},
         {"byte-order mark after white space",
-         File::Bytes,
          " \xEF\xBB\xBF"
          "73",
          {Zero, Zero, Zero, Zero},
          "read",
-         Then({"rappel: no number at \"\\xEF\\xBB\\xBF"
-               "73\", so it is 0 INPUT_NEXT_CAMERA"},
-              Each(StoppedBefore, afterRappel))},
+         FaultAt("rappel", "no number at \"\\xEF\\xBB\\xBF73\"")},
         {"trailing text",
-         File::Bytes,
          "1 2 3 4 rappel 5 6 7 8",
          {{1, "INPUT_LOOK_LR"}, {2, "INPUT_LOOK_UD"}, {3, "INPUT_LOOK_UP_ONLY"}, {4, "INPUT_LOOK_DOWN_ONLY"}},
          "read",
          {}},
         // A Ctrl-Z byte ends the text, as the Windows text mode ends a file there.
         {"Ctrl-Z first: no text at all",
-         File::Bytes,
          "\x1A"
          "73 52 51 47",
          {Zero, Zero, Zero, Zero},
          "read",
-         Each(EndsBefore, all)},
+         From("rappel", EndsBefore)},
         {"Ctrl-Z after the second integer",
-         File::Bytes,
          "1 2 \x1A 3 4",
          {{1, "INPUT_LOOK_LR"}, {2, "INPUT_LOOK_UD"}, Zero, Zero},
          "read",
-         Each(EndsBefore, {"land", "delete"})},
+         From("land", EndsBefore)},
         {"Ctrl-Z right after a number's digits",
-         File::Bytes,
          "7 8\x1A"
          "9 10",
          {{7, "INPUT_CINEMATIC_SLOWMO"}, {8, "INPUT_SCRIPTED_FLY_UD"}, Zero, Zero},
          "read",
-         Each(EndsBefore, {"land", "delete"})},
+         From("land", EndsBefore)},
         {"Ctrl-Z after a sign",
-         File::Bytes,
          "5 -\x1A",
          {{5, "INPUT_LOOK_LEFT_ONLY"}, Zero, Zero, Zero},
          "read",
-         Then({"weapon change: no number at \"-\", so it is 0 INPUT_NEXT_CAMERA"},
-              Each(StoppedBefore, {"land", "delete"}))},
+         FaultAt("weapon change", "no number at \"-\"")},
         {"Ctrl-Z after the fourth integer",
-         File::Bytes,
          "1 2 3 4\x1A"
          "5",
          {{1, "INPUT_LOOK_LR"}, {2, "INPUT_LOOK_UD"}, {3, "INPUT_LOOK_UP_ONLY"}, {4, "INPUT_LOOK_DOWN_ONLY"}},
@@ -389,9 +335,9 @@ TEST_F(SettingsStart, FirstStartReadsLogsAndExplainsEachBinding) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(settingsFile);
-        if (c.file == File::Folder) {
+        if (std::string_view(c.state) == "cannot be opened") {
             fs::create_directory(settingsFile);
-        } else if (c.file == File::Bytes) {
+        } else if (std::string_view(c.state) == "read") {
             WriteSettings(c.settings);
         }
         ResetConfigState();

@@ -66,15 +66,6 @@ class GameSupport : public CrewScenario {
         return lines;
     }
 
-    // Every notification posted since the scene began.
-    static std::vector<std::string> Feed() {
-        std::vector<std::string> texts;
-        for (const SimFeedItem& item : World.feed) {
-            texts.push_back(item.text);
-        }
-        return texts;
-    }
-
     ScratchFolder folder{"helicrew-game-support-"};
     std::string startLines;
 };
@@ -151,7 +142,7 @@ TEST_F(GameSupport, EachMissingPartIsLoggedOnceAndTheFirstRefusalItCausesTellsTh
         RequestRappel();
         EXPECT_EQ(ActiveHeli.helicopter, c.notice ? 0 : plain);
         EXPECT_EQ(LinesSinceStart(), c.linesAfterRefusals);
-        EXPECT_EQ(Feed(), c.notice ? std::vector<std::string>{Notice} : std::vector<std::string>{})
+        EXPECT_EQ(WorldFeedTexts(), c.notice ? std::vector<std::string>{Notice} : std::vector<std::string>{})
             << "one notice, at the first refusal; nothing else on screen";
 
         ActiveHeli = ActiveHeliRecord{};
@@ -164,7 +155,7 @@ TEST_F(GameSupport, EachMissingPartIsLoggedOnceAndTheFirstRefusalItCausesTellsTh
         WorldSeatPed(player, plain, WorldDriverSeat);
         RequestRappel();
         EXPECT_EQ(LinesSinceStart(), c.linesAtTheEnd);
-        EXPECT_EQ(Feed().size(), c.notice ? 1u : 0u);
+        EXPECT_EQ(WorldFeedTexts().size(), c.notice ? 1u : 0u);
     }
 }
 
@@ -176,18 +167,18 @@ TEST_F(GameSupport, AHelicopterThatAllowsRappellingByItselfShowsNoNoticeAndTheNe
     RequestRappel();
     EXPECT_EQ(ActiveHeli.helicopter, heli);
     EXPECT_EQ(LinesSinceStart(), std::vector<std::string>{PermissionLine});
-    EXPECT_TRUE(Feed().empty()) << "the game allowed the rappel: nothing to tell";
+    EXPECT_TRUE(WorldFeedTexts().empty()) << "the game allowed the rappel: nothing to tell";
 
     ActiveHeli = ActiveHeliRecord{};
     WorldSetRappelPermission(heli, false);
     WorldSeatPed(player, heli, WorldDriverSeat);
     RequestRappel();
-    EXPECT_EQ(Feed(), std::vector<std::string>{Notice}) << "the first refusal of the start";
+    EXPECT_EQ(WorldFeedTexts(), std::vector<std::string>{Notice}) << "the first refusal of the start";
     StartGameSupport();
     RequestRappel();
-    EXPECT_EQ(Feed(), (std::vector<std::string>{Notice, Notice})) << "a new start tells once more";
+    EXPECT_EQ(WorldFeedTexts(), (std::vector<std::string>{Notice, Notice})) << "a new start tells once more";
     RequestRappel();
-    EXPECT_EQ(Feed().size(), 2u);
+    EXPECT_EQ(WorldFeedTexts().size(), 2u);
 }
 
 } // namespace
