@@ -1,7 +1,8 @@
 // Fuzzing of the settings reader through the whole start-up step: any bytes as the settings
 // file, and well-formed numbers before noise. The bindings must be those of a plain reading of
 // the rules (and, for well-formed numbers, those numbers), and the log must hold exactly the
-// header and the four lines that agree with the bindings.
+// header and the four lines that agree with the bindings, the release and settings lines, and
+// one line for each binding that the plain reading took nothing for.
 //
 // Input: [mode][bytes...]. Mode bit 0 clear: the bytes are the file. Set: up to four numbers,
 // each from 5 bytes (a 32-bit value, then its spelling: white space before it, a plus sign,
@@ -12,7 +13,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <string_view>
 
@@ -35,44 +35,37 @@ constexpr const char* Labels[4] = {"rappel", "weapon change", "land", "delete"};
 constexpr char TextEnd = 0x1A;
 
 // A folder of its own, the current directory while the target runs, removed at exit.
-struct ScratchFolder {
-    fs::path path;
-    ScratchFolder() {
-        std::random_device random;
-        path = fs::temp_directory_path() / ("helicrew-settings-fuzz-" + std::to_string(random()));
-        fs::create_directories(path);
-        fs::current_path(path);
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        fs::current_path(fs::temp_directory_path(), ignored);
-        fs::remove_all(path, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
+struct CurrentFolder {
+    ScratchFolder folder{"helicrew-settings-fuzz-"};
+    CurrentFolder() { folder.Enter(); }
 };
 
 const fs::path& Folder() {
-    static const ScratchFolder folder;
-    return folder.path;
+    static CurrentFolder current;
+    return current.folder.Path();
 }
 
 bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// The rules read plainly over the whole text: it ends at the first Ctrl-Z; each read skips
-// white space, takes a sign and digits; no digit gives 0, too large a value its limit, and
-// both fail every later read, as does the end of the text.
-void ReferenceRead(std::string_view file, std::int32_t (&bindings)[4]) {
+// The rules read plainly over the whole text: a UTF-8 byte-order mark at its start is left out;
+// it ends at the first Ctrl-Z; each read skips white space, takes a sign and digits; no digit
+// gives 0, too large a value its limit, and both fail every later read, as does the end of the
+// text. Answers how many bindings took their number from the text.
+int ReferenceRead(std::string_view file, std::int32_t (&bindings)[4]) {
+    if (file.starts_with("\xEF\xBB\xBF")) {
+        file.remove_prefix(3);
+    }
     const std::string_view text = file.substr(0, std::min(file.find(TextEnd), file.size()));
     std::size_t at = 0;
+    int taken = 0;
     for (std::int32_t& binding : bindings) {
         while (at < text.size() && IsSpace(text[at])) {
             ++at;
         }
         if (at == text.size()) {
-            return;
+            return taken;
         }
         const bool negative = text[at] == '-';
         if (text[at] == '+' || text[at] == '-') {
@@ -86,14 +79,16 @@ void ReferenceRead(std::string_view file, std::int32_t (&bindings)[4]) {
         const std::int64_t signedValue = negative ? -value : value;
         if (at == digits) {
             binding = 0;
-            return;
+            return taken;
         }
         if (signedValue > INT32_MAX || signedValue < INT32_MIN) {
             binding = negative ? INT32_MIN : INT32_MAX;
-            return;
+            return taken;
         }
         binding = static_cast<std::int32_t>(signedValue);
+        ++taken;
     }
+    return taken;
 }
 
 struct WellFormed {
@@ -125,13 +120,32 @@ WellFormed BuildWellFormed(const std::uint8_t* data, std::size_t size) {
     return built;
 }
 
-std::string ExpectedLog(const std::int32_t (&bindings)[4], const std::string& header) {
+// The header and the four binding lines, then the release and the settings file.
+std::string ExpectedStartLines(const std::int32_t (&bindings)[4], const std::string& header) {
     std::string log = header;
     for (int i = 0; i < 4; ++i) {
         log += std::string(Labels[i]) + " " + std::to_string(bindings[i]) + " " +
                ControlName(bindings[i]).text + "\r\n";
     }
-    return log;
+    return log + "HeliCrew " HELICREW_VERSION "\r\nsettings " + Utf8(Folder() / "HeliCrew.ini") +
+           ": read\r\n";
+}
+
+// The lines after the start lines: one per binding from the first that took nothing on, each
+// naming its binding and ending with the value it has and that value's name.
+bool ReasonLinesFit(std::string_view lines, int taken, const std::int32_t (&bindings)[4]) {
+    for (int i = taken; i < 4; ++i) {
+        const std::size_t end = lines.find("\r\n");
+        const std::string_view line = lines.substr(0, end);
+        const std::string ending =
+            ", so it is " + std::to_string(bindings[i]) + " " + ControlName(bindings[i]).text;
+        if (end == std::string_view::npos || !line.starts_with(std::string(Labels[i]) + ": ") ||
+            !line.ends_with(ending)) {
+            return false;
+        }
+        lines.remove_prefix(end + 2);
+    }
+    return lines.empty();
 }
 
 } // namespace
@@ -159,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ResetConfigState();
 
     std::int32_t expected[4] = {Before[0], Before[1], Before[2], Before[3]};
-    ReferenceRead(file, expected);
+    const int taken = ReferenceRead(file, expected);
     Check(std::memcmp(read, expected, sizeof read) == 0,
           "the bindings differ from a plain reading of the rules");
     if (built.complete) {
@@ -171,7 +185,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t headerEnd = log.find("\r\n");
     Check(log.rfind("read controls from log ", 0) == 0 && headerEnd != std::string::npos,
           "the log does not begin with its header line");
-    Check(log == ExpectedLog(read, log.substr(0, headerEnd + 2)),
-          "the log's binding lines do not agree with the bindings");
+    const std::string startLines = ExpectedStartLines(read, log.substr(0, headerEnd + 2));
+    Check(log.starts_with(startLines),
+          "the log's binding, release or settings lines do not agree with the start");
+    Check(ReasonLinesFit(std::string_view(log).substr(std::min(startLines.size(), log.size())), taken, read),
+          "the log does not explain each binding not taken, and only those");
     return 0;
 }

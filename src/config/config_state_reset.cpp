@@ -1,3 +1,4 @@
+#include "config/game_parts.h"
 #include "config/key_bindings.h"
 #include "config/log_stream.h"
 #include "test_seams.h"
@@ -6,4 +7,5 @@ void ResetConfigState() {
     KeyBindings = KeyBindingsRecord{};
     // Closes the file, as the module's unload does.
     Log = LogStreamRecord{};
+    ForgetPartsNotInThisGame();
 }

@@ -1,10 +1,14 @@
-// The log the start-up writes beside the game: a header, then one line per key binding with its
-// control name, so that the player can check which controls the plugin took.
+// The log the plugin writes beside the game: at the start a header, one line per key binding
+// with its control name, the release, the settings file and why a binding was not taken from
+// it; later, what the plugin did not find in this game. So that the player can check which
+// controls the plugin took, and tell what went wrong.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <memory>
+#include <string_view>
 
 struct LogFileCloser {
     void operator()(std::FILE* file) const;
@@ -30,3 +34,10 @@ void WriteLogHeader();
 // One binding line, "<label> <identifier> <name>", for example "rappel 73 INPUT_VEH_DUCK".
 // A line longer than 255 characters is cut there.
 void LogBinding(const char* label, std::int32_t controlId, const char* controlName);
+
+// "HeliCrew <version>": the release that writes the log.
+void LogVersion();
+
+// One line made of the pieces, one after the other, each written whole however long it is.
+// Like every log line, flushed at once, so that the player can read it while the game runs.
+void WriteLogLine(std::initializer_list<std::string_view> pieces);

@@ -1,13 +1,17 @@
 #include "config/settings.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 
 #include "config/control_names.h"
 #include "config/file_names.h"
+#include "config/game_parts.h"
 #include "config/key_bindings.h"
 #include "config/log_stream.h"
 #include "config/settings_reader.h"
+#include "config/settings_report.h"
 #include "platform/platform.h"
 
 KeyBindingsRecord KeyBindings;
@@ -31,6 +35,7 @@ constexpr BindingLine BindingLines[] = {
 // the system allows.
 FileNameText LogName;
 FileNameText SettingsPath;
+SettingsStream Settings;
 
 // The log's name: the last element of the module's path with the extension "log". A module
 // path the platform cannot give names no file.
@@ -51,17 +56,26 @@ void NameSettings(std::string_view modulePath) {
 
 } // namespace
 
-// Each binding is logged before the next one is read.
+// Each binding is logged before the next one is read. The lines that explain the start follow
+// the five lines that list the bindings, which stay first.
 void LoadSettings(void* module) {
+    ForgetPartsNotInThisGame();
     const std::string_view modulePath = Platform::ModuleFileName(module);
     NameLog(modulePath);
     OpenLog(LogName.text);
     NameSettings(modulePath);
     WriteLogHeader();
-    SettingsStream settings = OpenSettings(SettingsPath.text);
-    for (const BindingLine& line : BindingLines) {
-        ReadBinding(settings, *line.binding);
-        LogBinding(line.label, *line.binding, ControlName(*line.binding).text);
+    OpenSettings(SettingsPath.text, Settings);
+    BindingRead reads[std::size(BindingLines)];
+    for (std::size_t i = 0; i < std::size(BindingLines); ++i) {
+        reads[i] = ReadBinding(Settings, *BindingLines[i].binding);
+        LogBinding(BindingLines[i].label, *BindingLines[i].binding,
+                   ControlName(*BindingLines[i].binding).text);
     }
-    CloseSettings(settings);
+    CloseSettings(Settings);
+    LogVersion();
+    LogSettingsFile(SettingsPath.text, Settings.state);
+    for (std::size_t i = 0; i < std::size(BindingLines); ++i) {
+        LogBindingNotTaken(BindingLines[i].label, reads[i], *BindingLines[i].binding);
+    }
 }

@@ -1,5 +1,7 @@
 #include "config/settings_reader.h"
 
+#include <cerrno>
+
 #include "platform/platform.h"
 
 namespace {
@@ -7,6 +9,8 @@ namespace {
 // The file is opened in binary mode, so that it reads the same on every platform the tests run
 // on; the text ends where the Windows text mode ends a file, at its end or at a Ctrl-Z byte.
 constexpr int TextEndByte = 0x1A;
+// Windows editors offer to save text with it; it says only that the text is UTF-8.
+constexpr unsigned char ByteOrderMark[] = {0xEF, 0xBB, 0xBF};
 
 constexpr std::int32_t LargestBinding = INT32_MAX;
 constexpr std::uint64_t LargestNegativeMagnitude = 2147483648u;
@@ -20,80 +24,163 @@ struct DecimalField {
 };
 
 bool IsSpace(int byte) {
-    return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\v' || byte == '\f' || byte == '\r';
+    return byte == ' ' || (byte >= '\t' && byte <= '\r');
 }
 
 bool IsDigit(int byte) {
     return byte >= '0' && byte <= '9';
 }
 
-// The next byte of the text, or EOF once it has ended.
-int NextByte(SettingsStream& settings) {
+bool IsLineEnd(int byte) {
+    return byte == '\n' || byte == '\r';
+}
+
+// False once the file has nothing more to give (a read error ends it like its end).
+bool FillBlock(SettingsStream& settings) {
+    settings.at = 0;
+    settings.filled = std::fread(settings.block, 1, sizeof settings.block, settings.file);
+    return settings.filled > 0;
+}
+
+// The next byte of the text, left in place for the next look; EOF once the text has ended.
+int PeekByte(SettingsStream& settings) {
     if (settings.ended) {
         return EOF;
     }
-    const int byte = std::fgetc(settings.file);
-    if (byte == EOF || byte == TextEndByte) {
+    if (settings.at == settings.filled && !FillBlock(settings)) {
+        settings.ended = true;
+        return EOF;
+    }
+    const int byte = settings.block[settings.at];
+    if (byte == TextEndByte) {
         settings.ended = true;
         return EOF;
     }
     return byte;
 }
 
-// The first byte that is not white space, or EOF.
+void TakeByte(SettingsStream& settings) {
+    ++settings.at;
+}
+
+// The first byte that is not white space, left in place, or EOF. The white space left in the
+// block is passed in one tight loop: a file may hold megabytes of it.
 int SkipSpace(SettingsStream& settings) {
-    int byte = NextByte(settings);
+    int byte = PeekByte(settings);
     while (IsSpace(byte)) {
-        byte = NextByte(settings);
+        do {
+            TakeByte(settings);
+        } while (settings.at < settings.filled && IsSpace(settings.block[settings.at]));
+        byte = PeekByte(settings);
     }
     return byte;
 }
 
-// Takes an optional sign and every digit after it, starting at byte; the byte that ends the
-// field goes back to the file, where the next read begins.
-DecimalField ReadDecimalField(SettingsStream& settings, int byte) {
+void Quote(BindingRead& read, int byte) {
+    if (read.quoteLength < QuoteCapacity) {
+        read.quote[read.quoteLength++] = static_cast<unsigned char>(byte);
+    } else {
+        read.quoteCut = true;
+    }
+}
+
+// Takes an optional sign and every digit after it, quoting them; the byte that ends the field
+// stays where the next read begins.
+DecimalField ReadDecimalField(SettingsStream& settings, BindingRead& read) {
     DecimalField field{};
+    int byte = PeekByte(settings);
     if (byte == '+' || byte == '-') {
         field.negative = byte == '-';
-        byte = NextByte(settings);
+        Quote(read, byte);
+        TakeByte(settings);
+        byte = PeekByte(settings);
     }
     while (IsDigit(byte)) {
         field.anyDigit = true;
         if (field.magnitude <= LargestNegativeMagnitude) {
             field.magnitude = field.magnitude * 10 + static_cast<std::uint64_t>(byte - '0');
         }
-        byte = NextByte(settings);
-    }
-    if (byte != EOF) {
-        std::ungetc(byte, settings.file);
+        Quote(read, byte);
+        TakeByte(settings);
+        byte = PeekByte(settings);
     }
     return field;
 }
 
-// No digit gives 0, a value past the 32-bit range its nearest limit; both fail the stream.
-void StoreField(const DecimalField& field, SettingsStream& settings, std::int32_t& binding) {
+// The rest of the quote, up to the line's end. Taken only once the stream has stopped, so that
+// the bytes it takes are never read as a number.
+void QuoteRestOfLine(SettingsStream& settings, BindingRead& read) {
+    for (int byte = PeekByte(settings); byte != EOF && !IsLineEnd(byte) && !read.quoteCut;
+         byte = PeekByte(settings)) {
+        Quote(read, byte);
+        TakeByte(settings);
+    }
+}
+
+// No digit gives 0, a value past the 32-bit range its nearest limit; both stop the stream.
+BindingOutcome StoreField(const DecimalField& field, SettingsStream& settings, std::int32_t& binding) {
     const std::uint64_t limit = field.negative ? LargestNegativeMagnitude : std::uint64_t{LargestBinding};
     if (!field.anyDigit) {
         binding = 0;
-        settings.failed = true;
-    } else if (field.magnitude > limit) {
+        settings.stop = SettingsStop::Fault;
+        return BindingOutcome::NoNumber;
+    }
+    if (field.magnitude > limit) {
         binding = field.negative ? INT32_MIN : LargestBinding;
-        settings.failed = true;
-    } else {
-        const std::int64_t magnitude = static_cast<std::int64_t>(field.magnitude);
-        binding = static_cast<std::int32_t>(field.negative ? -magnitude : magnitude);
+        settings.stop = SettingsStop::Fault;
+        return BindingOutcome::TooLarge;
+    }
+    const std::int64_t magnitude = static_cast<std::int64_t>(field.magnitude);
+    binding = static_cast<std::int32_t>(field.negative ? -magnitude : magnitude);
+    return BindingOutcome::Taken;
+}
+
+BindingOutcome OutcomeOfStop(SettingsStop stop) {
+    switch (stop) {
+    case SettingsStop::NotOpened:
+        return BindingOutcome::NotOpened;
+    case SettingsStop::Ended:
+        return BindingOutcome::Ended;
+    default:
+        return BindingOutcome::AfterFault;
+    }
+}
+
+void SkipByteOrderMark(SettingsStream& settings) {
+    if (!FillBlock(settings) || settings.filled < sizeof ByteOrderMark) {
+        return;
+    }
+    for (const unsigned char byte : ByteOrderMark) {
+        if (settings.block[settings.at] != byte) {
+            settings.at = 0;
+            return;
+        }
+        ++settings.at;
     }
 }
 
 } // namespace
 
-SettingsStream OpenSettings(const char* path) {
-    SettingsStream settings{};
+void OpenSettings(const char* path, SettingsStream& settings) {
+    settings.file = nullptr;
+    settings.ended = false;
+    settings.at = 0;
+    settings.filled = 0;
     if (path[0] != '\0') {
+        errno = 0;
         settings.file = Platform::OpenFile(path, Platform::FileAccess::Read);
     }
-    settings.failed = settings.file == nullptr;
-    return settings;
+    if (settings.file == nullptr) {
+        settings.state = path[0] == '\0' || errno == ENOENT ? SettingsFileState::NotFound
+                                                            : SettingsFileState::CannotBeOpened;
+        settings.stop = SettingsStop::NotOpened;
+        return;
+    }
+    settings.state = SettingsFileState::Read;
+    settings.stop = SettingsStop::None;
+    // The stream's own buffer would only copy every block once more.
+    std::setvbuf(settings.file, nullptr, _IONBF, 0);
+    SkipByteOrderMark(settings);
 }
 
 void CloseSettings(SettingsStream& settings) {
@@ -104,16 +191,22 @@ void CloseSettings(SettingsStream& settings) {
 }
 
 // A short or broken file thus keeps the values of an earlier start for every binding after the
-// fault. (A stream that ends right after a number's digits fails at the next read in the same
+// fault. (A stream that ends right after a number's digits stops at the next read in the same
 // way.)
-void ReadBinding(SettingsStream& settings, std::int32_t& binding) {
-    if (settings.failed) {
-        return;
+BindingRead ReadBinding(SettingsStream& settings, std::int32_t& binding) {
+    BindingRead read{};
+    if (settings.stop != SettingsStop::None) {
+        read.outcome = OutcomeOfStop(settings.stop);
+        return read;
     }
-    const int first = SkipSpace(settings);
-    if (first == EOF) {
-        settings.failed = true;
-        return;
+    if (SkipSpace(settings) == EOF) {
+        settings.stop = SettingsStop::Ended;
+        read.outcome = BindingOutcome::Ended;
+        return read;
     }
-    StoreField(ReadDecimalField(settings, first), settings, binding);
+    read.outcome = StoreField(ReadDecimalField(settings, read), settings, binding);
+    if (read.outcome != BindingOutcome::Taken) {
+        QuoteRestOfLine(settings, read);
+    }
+    return read;
 }

@@ -17,6 +17,7 @@ struct ActiveHeliRecord {
 struct MessageStateRecord {
     std::uint64_t lastPromptTick; // tick count when the periodic prompt last ran
     std::int32_t notificationId;  // the feed item last posted; 0 = none yet
+    bool unsupportedNoticeShown;  // this start has told the player the game version is not supported
 };
 
 extern ActiveHeliRecord ActiveHeli;

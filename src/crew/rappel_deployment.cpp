@@ -3,11 +3,11 @@
 #include "config/key_bindings.h"
 #include "crew/crew_state.h"
 #include "crew/entity_removal.h"
+#include "crew/game_support.h"
 #include "crew/messages.h"
 #include "host/commands.h"
 #include "host/script_hook.h"
 #include "probes/bounded_list.h"
-#include "probes/rappel_permission.h"
 #include "probes/vehicle_weapon_list.h"
 #include "probes/weapon_info_registry.h"
 
@@ -43,8 +43,7 @@ bool ForcePermissionIfRequested(Vehicle vehicle) {
     if (!IS_CONTROL_JUST_RELEASED(ControlPad, KeyBindings.rappelControl) || !IsHelicopter(vehicle)) {
         return false;
     }
-    ForceRappelPermission(vehicle);
-    return DOES_VEHICLE_ALLOW_RAPPEL(vehicle);
+    return AskRappelPermission(vehicle);
 }
 
 // The refusal text for a helicopter out of the rappel envelope, or null when it is inside.
@@ -246,9 +245,9 @@ void ArmPilot() {
         return;
     }
     if (IsWeaponInfoRegistryEmpty()) {
-        FillWeaponInfoRegistry();
+        FillWeaponInfoRegistryLogged();
     }
-    ActiveHeli.weaponList = BuildVehicleWeaponList(ActiveHeli.helicopter);
+    ActiveHeli.weaponList = BuildVehicleWeaponListLogged(ActiveHeli.helicopter);
     // The host writes nothing for a pilot with no weapon selected; none is then selected here either.
     ActiveHeli.currentVehicleWeapon = 0;
     GET_CURRENT_PED_VEHICLE_WEAPON(ActiveHeli.pilot, &ActiveHeli.currentVehicleWeapon);

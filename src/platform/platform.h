@@ -27,7 +27,8 @@ enum class FileAccess {
 // Opens a file by its UTF-8 path, in binary mode, shared so that other programs may read and
 // write it meanwhile; the caller closes it with std::fclose. Any path the system allows works,
 // 260 characters and longer included. Null when the file cannot be opened, and for a path
-// that is not UTF-8 text.
+// that is not UTF-8 text; errno then says why, ENOENT when there is no such file (a folder is
+// refused, as Windows refuses to open one as a file).
 std::FILE* OpenFile(const char* path, FileAccess access);
 
 // The host's main executable image: base and size, both 0 when the query fails.

@@ -1,4 +1,5 @@
 // The Windows side of the platform seam, for HeliCrew.asi.
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -97,6 +98,7 @@ std::string_view ModuleFileName(void* module) {
 std::FILE* OpenFile(const char* path, FileAccess access) {
     const wchar_t* widePath = SystemPath(path);
     if (widePath == nullptr) {
+        errno = EINVAL;
         return nullptr;
     }
     // msvcrt opens without denying other programs reading or writing.

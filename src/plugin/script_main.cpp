@@ -1,6 +1,7 @@
 #include "plugin/script_main.h"
 
 #include "config/settings.h"
+#include "crew/game_support.h"
 #include "crew/tick.h"
 #include "host/script_hook.h"
 #include "platform/platform.h"
@@ -11,6 +12,7 @@ void ScriptMain() {
     // Before the first tick reads host memory; removed by the DLL entry at unload.
     Platform::InstallFaultGuard();
     LoadSettings(PluginModule);
+    StartGameSupport();
     for (;;) {
         OnTick();
         scriptWait(0);

@@ -9,7 +9,7 @@ namespace {
 
 // Where the entity object keeps the pointer to the record that holds the rappel permission word.
 constexpr std::int64_t RecordPointerOffset = 32;
-// The permission word lies this far beyond the displacement the code pattern yields.
+// The rappel permission word lies this far beyond the displacement the code pattern yields.
 constexpr std::int64_t RappelPermissionWordDistance = 4;
 constexpr std::uint32_t PermissionBit = 0x80;
 

@@ -1,8 +1,10 @@
 // The three readers of host memory as forms that answer where they stopped. The public
 // routines (rappel_permission.h, weapon_info_registry.h, vehicle_weapon_list.h) are these forms
-// with the answer dropped, since nothing in the plugin may act on a failure of the host's
-// memory; this header is for them and for the tests, which must tell a walk that stopped at
-// the step it was meant to from one that stopped earlier (the fuzz target among them).
+// with the answer dropped; the game play acts on no failure of the host's memory. This header is
+// for them, for the crew, which logs the steps at which this game lacks a part the readers need
+// and tells the player when that makes the game refuse a rappel, and for the tests, which must
+// tell a walk that stopped at the step it was meant to from one that stopped earlier (the fuzz
+// target among them).
 #pragma once
 
 #include <cstdint>

@@ -62,6 +62,14 @@ void CheckEqualText(const std::string& actual, const std::string& expected, cons
           "found \"" + Printable(actual) + "\", expected \"" + Printable(expected) + "\"");
 }
 
+std::string QuotedList(const std::vector<std::string>& texts) {
+    std::string listed;
+    for (const std::string& text : texts) {
+        listed += (listed.empty() ? "\"" : ", \"") + text + "\"";
+    }
+    return listed;
+}
+
 void CheckNoProtocolBreach() {
     Check(SimHost.protocolErrors.empty(), "no breach of the call protocol",
           SimHost.protocolErrors.empty() ? "" : SimHost.protocolErrors.front());

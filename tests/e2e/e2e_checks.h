@@ -4,12 +4,16 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Prints "  ok    what" or "  FAIL  what: detail". While quiet, only failures are printed.
 void Check(bool passed, const std::string& what, const std::string& detail = "");
 // Check with the two values in the detail when they differ.
 void CheckEqual(std::int64_t actual, std::int64_t expected, const std::string& what);
 void CheckEqualText(const std::string& actual, const std::string& expected, const std::string& what);
+
+// Texts for a check's detail: "\"a\", \"b\"".
+std::string QuotedList(const std::vector<std::string>& texts);
 
 // The simulated host's own records of the plugin's conduct: no breach of the call protocol
 // (SimHost.protocolErrors), no misuse of the host seen by the world (World.errors). Each detail

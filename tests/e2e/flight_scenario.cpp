@@ -519,12 +519,9 @@ std::string Pieces(const SimHelpText& help) {
 }
 
 void CheckScreenTexts() {
-    std::vector<std::string> feed;
-    for (const SimFeedItem& item : World.feed) {
-        feed.push_back(item.text);
-    }
-    Check(feed == std::vector<std::string>{"Rockets Selected", "Cannot rappel, Slow Down"},
-          "the feed showed \"Rockets Selected\", then \"Cannot rappel, Slow Down\"");
+    Check(WorldFeedTexts() == std::vector<std::string>{"Rockets Selected", "Cannot rappel, Slow Down"},
+          "the feed showed \"Rockets Selected\", then \"Cannot rappel, Slow Down\", and nothing else",
+          "shown " + QuotedList(WorldFeedTexts()));
     const SimFeedItem* standing = WorldStandingNotification();
     Check(standing != nullptr && standing->text == "Cannot rappel, Slow Down" && World.feed.front().removed,
           "the second notification took the first one's place");
@@ -576,7 +573,8 @@ void RunFlightScenario() {
     CheckPassengerLeg();
     CheckWorldAfterTheFlight();
     CheckScreenTexts();
-    CheckHeliCrewLog(ReadWholeFile(CurrentFolder() + "HeliCrew.log"), "the flight's log");
+    CheckHeliCrewLog(ReadWholeFile(CurrentFolder() + "HeliCrew.log"), GameFile("HeliCrew.ini"),
+                     "the flight's log, every part of the game found");
     if (IsNarrating()) {
         NarrateHeliCrewLog();
         ReportSliceTimes();

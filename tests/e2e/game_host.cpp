@@ -23,6 +23,7 @@ constexpr Scenario Scenarios[] = {
     {"settings", RunSettingsScenario},
     {"paths", RunPathsScenario},
     {"probes", RunProbesScenario},
+    {"unsupported", RunUnsupportedScenario},
     {"allocations", RunAllocationsScenario},
     {"hammer", RunHammerScenario},
     {"flight", RunFlightScenario},
@@ -68,7 +69,8 @@ int main(int argc, char** argv) {
     const Scenario* scenario = argc > 1 ? FindScenario(argv[1]) : nullptr;
     if (scenario == nullptr) {
         std::printf(
-            "usage: game_host.exe lifecycle|settings|paths|probes|allocations|hammer|flight [--narrate]\n");
+            "usage: game_host.exe lifecycle|settings|paths|probes|unsupported|allocations|hammer|flight "
+            "[--narrate]\n");
         return 2;
     }
     const bool narrate = argc > 2 && std::strcmp(argv[2], "--narrate") == 0;

@@ -1,5 +1,6 @@
-// The controls that tests/e2e/HeliCrew.ini binds, copied into the game folder beside the
-// plugin, and the names the host's control table gives them.
+// The controls that the release's settings file binds (release/HeliCrew.ini, copied into the
+// game folder beside the plugin as the release ships it), and the names the host's control table
+// gives them: the end-to-end runs and the demo play with what a player unpacks.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +12,7 @@ struct GameBinding {
 };
 
 inline constexpr GameBinding RappelBinding{"rappel", 73, "INPUT_VEH_DUCK"};
-inline constexpr GameBinding WeaponChangeBinding{"weapon change", 99, "INPUT_VEH_SELECT_NEXT_WEAPON"};
+inline constexpr GameBinding WeaponChangeBinding{"weapon change", 52, "INPUT_CONTEXT_SECONDARY"};
 inline constexpr GameBinding LandBinding{"land", 51, "INPUT_CONTEXT"};
 inline constexpr GameBinding DeleteBinding{"delete", 47, "INPUT_DETONATE"};
 inline constexpr GameBinding GameBindings[] = {RappelBinding, WeaponChangeBinding, LandBinding,

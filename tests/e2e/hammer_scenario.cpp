@@ -376,7 +376,7 @@ void RunHammerScenario() {
     Hammer.stop = true;
     hammer.join();
     std::printf(
-        "  %d runs: %d found everything, %d part of it, %d not the permission field; %d faults in the "
+        "  %d runs: %d found everything, %d part of it, %d not the rappel permission field; %d faults in the "
         "plugin's reads, %" PRIu64 " page switches\n",
         Runs, everything, partly, refused, GuardedFaults.load(), Hammer.switches.load());
     Check(firstProblem.empty(),

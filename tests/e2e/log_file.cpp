@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr char HeaderStart[] = "read controls from log ";
+constexpr char Header[] = "read controls from log HeliCrew-controls.txt";
 
 // Splits on CR LF; any other line end stays inside its line, where the text checks find it.
 std::vector<std::string> CrLfLines(const std::string& text, bool& endsWithLineEnd) {
@@ -66,20 +66,38 @@ bool FileExists(const std::string& path) {
     return file != nullptr;
 }
 
-void CheckHeliCrewLog(const std::string& text, const std::string& when) {
+std::string ExpectedHeliCrewLog(const std::string& settingsPath) {
+    std::string log = std::string(Header) + "\r\n";
+    for (const GameBinding& binding : GameBindings) {
+        log += BindingLine(binding) + "\r\n";
+    }
+    return log + "HeliCrew " HELICREW_VERSION "\r\nsettings " + settingsPath + ": read\r\n";
+}
+
+void CheckHeliCrewLog(const std::string& text, const std::string& settingsPath, const std::string& when) {
     bool endsWithLineEnd = false;
     const std::vector<std::string> lines = CrLfLines(text, endsWithLineEnd);
     const std::string prefix = when + ": ";
-    CheckEqual(static_cast<std::int64_t>(lines.size()), 5, prefix + "HeliCrew.log holds five lines");
+    CheckEqual(static_cast<std::int64_t>(lines.size()), 7,
+               prefix + "HeliCrew.log holds the five lines, the release and the settings file, nothing more");
     Check(endsWithLineEnd, prefix + "the last line ends with CR LF too");
     Check(OnlyCrLfLineEnds(text), prefix + "every line ends in CR LF, and no CR or LF stands alone");
-    const std::string header = lines.empty() ? "" : lines[0];
-    Check(header.rfind(HeaderStart, 0) == 0 && header.size() > sizeof HeaderStart - 1,
-          prefix + "line 1 is \"read controls from log \" and where to read them",
-          "found \"" + header + "\"");
-    for (std::size_t i = 0; i < 4; ++i) {
-        const std::string expected = BindingLine(GameBindings[i]);
-        CheckEqualText(i + 1 < lines.size() ? lines[i + 1] : "", expected,
-                       prefix + "line " + std::to_string(i + 2) + " is \"" + expected + "\"");
+    const std::vector<std::string> expected = LogLines(ExpectedHeliCrewLog(settingsPath));
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        CheckEqualText(i < lines.size() ? lines[i] : "", expected[i],
+                       prefix + "line " + std::to_string(i + 1) + " is \"" + expected[i] + "\"");
     }
+}
+
+std::vector<std::string> LogLines(const std::string& text) {
+    bool endsWithLineEnd = false;
+    return CrLfLines(text, endsWithLineEnd);
+}
+
+void PrintHeliCrewLog(const std::string& title, const std::string& text) {
+    std::printf("  %s:\n", title.c_str());
+    for (const std::string& line : LogLines(text)) {
+        std::printf("    | %s\n", line.c_str());
+    }
+    std::fflush(stdout);
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "game_session.h"
+#include "game_settings.h"
 #include "log_file.h"
 #include "world.h"
 
@@ -73,7 +74,13 @@ void NarrateOpening() {
                 "everyone goes down on ropes, and an AI pilot keeps the helicopter over the player,\n"
                 "who then commands it. Later the player rides as a passenger of a helicopter with its\n"
                 "own pilot, who stays at the controls and follows the player.\n"
-                "Times are game time; ON SCREEN lines are what the player reads.\n\n");
+                "Times are game time; ON SCREEN lines are what the player reads.\n");
+    std::printf("The settings beside the plugin are the HeliCrew.ini the release ships:");
+    for (const GameBinding& binding : GameBindings) {
+        std::printf("%s %s %d (%s)", &binding == GameBindings ? "" : ",", binding.role, binding.control,
+                    binding.name);
+    }
+    std::printf(".\n\n");
     Narration.told = World.log.size();
 }
 
@@ -102,10 +109,7 @@ void NarrateHeliCrewLog() {
     if (!Narration.on) {
         return;
     }
-    std::printf("\nHeliCrew.log, as the plugin wrote it in the current directory:\n");
-    std::string log = ReadWholeFile(CurrentFolder() + "HeliCrew.log");
-    for (std::size_t at = log.find('\r'); at != std::string::npos; at = log.find('\r', at)) {
-        log.erase(at, 1);
-    }
-    std::printf("%s", log.c_str());
+    std::printf("\n");
+    PrintHeliCrewLog("HeliCrew.log, as the plugin wrote it in the current directory",
+                     ReadWholeFile(CurrentFolder() + "HeliCrew.log"));
 }

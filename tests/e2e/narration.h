@@ -20,6 +20,5 @@ void NarrateAside(const std::string& text);
 // Prints the world's log entries that have not been told yet.
 void NarrateWorldEvents();
 
-// Prints HeliCrew.log as the plugin wrote it in the current directory, with Windows line ends
-// shown as plain ones.
+// Prints HeliCrew.log as the plugin wrote it in the current directory, line by line.
 void NarrateHeliCrewLog();

@@ -76,7 +76,7 @@ void PlayIn(const std::string& runFolder, const PlaceCase& place) {
         CheckEqualText(ModulePath(Game.plugin), plugin, prefix + "the system has the plugin's whole path");
         Check(StartScript(), prefix + "the script starts");
         RunFrames(5);
-        CheckHeliCrewLog(ReadWholeFile(log), prefix + "the log in the current directory");
+        CheckHeliCrewLog(ReadWholeFile(log), settings, prefix + "the log in the current directory");
         Check(StopGame(), prefix + "the plugin unloads");
     }
 

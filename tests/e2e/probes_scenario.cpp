@@ -125,7 +125,7 @@ void CheckPermission() {
                "and the host answered true: the plugin had set the permission bit the host refused with");
     CheckEqual(WorldRappelPermissionWord(Scene.heli),
                Scene.rappelPermissionWordBefore | WorldRappelPermissionBit,
-               "the helicopter's permission word gained bit 0x80 and kept its other bits");
+               "the helicopter's rappel permission word gained bit 0x80 and kept its other bits");
     if (const ScriptSlice* slice = SliceHolding(asked)) {
         std::printf("  the script slice that searched the host image (the rappel request) took %.1f ms\n",
                     slice->wallMicroseconds / 1000.0);
@@ -158,19 +158,12 @@ void CheckWeaponList() {
         "the five garbage slots left out",
         "selected " + found);
 
-    std::vector<std::string> texts;
-    for (const SimFeedItem& item : World.feed) {
-        texts.push_back(item.text);
-    }
+    const std::vector<std::string> texts = WorldFeedTexts();
     const std::vector<std::string> expectedTexts = {"Rockets Selected", "Rockets Selected", "Cannon Selected",
                                                     "Rockets Selected"};
-    std::string shown;
-    for (const std::string& text : texts) {
-        shown += (shown.empty() ? "\"" : ", \"") + text + "\"";
-    }
     Check(texts == expectedTexts,
           "the notifications name each weapon's class as the host's weapon-info table gives it",
-          "shown " + shown);
+          "shown " + QuotedList(texts));
     const std::vector<TraceEntry> afterChange = TraceOf("SET_PED_FIRING_PATTERN");
     CheckEqual(afterChange.size() == 5 ? static_cast<std::uint32_t>(afterChange[4].args[1]) : 0,
                ExpectedRocketFiringPattern, "the last change, to rockets, set the rocket firing pattern");

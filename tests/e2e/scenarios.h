@@ -4,7 +4,8 @@
 
 // Registration with the plugin's own module handle, one tick per frame, unregistration.
 void RunLifecycleScenario();
-// The log in the current directory, from the settings file beside the plugin.
+// The log in the current directory, from the settings file beside the plugin: the release's,
+// one with a byte-order mark, none, and two very large ones.
 void RunSettingsScenario();
 // The settings read and the log written from folders named in other scripts, or very long.
 void RunPathsScenario();
@@ -12,6 +13,8 @@ void RunPathsScenario();
 void RunProbesScenario();
 // The plugin's allocations counted through its heap imports, then refused.
 void RunAllocationsScenario();
+// A game version without two of the code patterns: what the log and the screen tell the player.
+void RunUnsupportedScenario();
 // Pages switching between readable and no-access under the plugin, on a host thread, while it
 // serves a rappel request, a pilot set-up and a weapon-list build, run after run.
 void RunHammerScenario();

@@ -16,7 +16,14 @@ from pathlib import Path
 from release_checks import RunChecks
 
 # What a player unpacks into the game folder, in the zip's order (by name).
-ENTRIES = ["HeliCrew-LICENSE.txt", "HeliCrew-README.txt", "HeliCrew-controls.md", "HeliCrew.asi", "HeliCrew.ini"]
+ENTRIES = ["HeliCrew-LICENSE.txt", "HeliCrew-README.txt", "HeliCrew-controls.txt", "HeliCrew.asi", "HeliCrew.ini"]
+# Every entry but the plugin is text, which a Windows editor shows as lines only with CR LF.
+TEXT_ENTRIES = [name for name in ENTRIES if name != "HeliCrew.asi"]
+
+
+def WithCrLf(data):
+    """The bytes with every line ended by CR LF, the last one too, as pack.sh writes the text files."""
+    return b"".join(line + b"\r\n" for line in data.splitlines())
 
 
 class Release:
@@ -26,12 +33,16 @@ class Release:
         self.zip_path = self.package / f"HeliCrew-{version}.zip"
 
     def Origin(self, name):
-        """The file an entry is a copy of, or None for those the packer writes (readme, license)."""
-        return {
+        """What an entry holds, from the file it is a copy of (the text ones with CR LF line ends), or
+        None for those the packer writes (readme, license)."""
+        path = {
             "HeliCrew.asi": self.dll,
             "HeliCrew.ini": self.source / "release/HeliCrew.ini",
-            "HeliCrew-controls.md": self.source / "docs/controls.md",
+            "HeliCrew-controls.txt": self.source / "docs/controls.txt",
         }.get(name)
+        if path is None:
+            return None
+        return path.read_bytes() if name == "HeliCrew.asi" else WithCrLf(path.read_bytes())
 
 
 def CheckEntries(release):
@@ -69,16 +80,49 @@ def CheckContents(release):
             if not loose.is_file() or loose.read_bytes() != data:
                 problems.append(f"the loose {name} beside the zip is missing or differs from the zip's")
             origin = release.Origin(name)
-            if origin is not None and data != origin.read_bytes():
-                problems.append(f"{name} in the zip differs from {origin}")
-        if "HeliCrew-README.txt" in archive.namelist():
-            readme = archive.read("HeliCrew-README.txt").decode("utf-8")
-            if f"Version {release.version}\n" not in readme or "@VERSION@" in readme:
-                problems.append(f'the player readme does not say "Version {release.version}"')
+            if origin is not None and data != origin:
+                problems.append(f"{name} in the zip differs from its source file")
         if "HeliCrew-LICENSE.txt" in archive.namelist():
             notice = archive.read("HeliCrew-LICENSE.txt")
-            if not notice.startswith((release.source / "LICENSE").read_bytes()):
+            if not notice.startswith(WithCrLf((release.source / "LICENSE").read_bytes())):
                 problems.append("HeliCrew-LICENSE.txt does not start with the project's LICENSE")
+    return problems
+
+
+def CheckLineEnds(release):
+    problems = []
+    with zipfile.ZipFile(release.zip_path) as archive:
+        for name in TEXT_ENTRIES:
+            data = archive.read(name)
+            lone = len(re.findall(rb"(?<!\r)\n|\r(?!\n)", data))
+            if lone or not data.endswith(b"\r\n"):
+                problems.append(f"{name} has {lone} line ends that are not CR LF"
+                                + ("" if data.endswith(b"\r\n") else ", and the last line does not end in CR LF"))
+    return problems
+
+
+# What a Windows player needs of the readme: which release it is, in which units the rappel
+# height and speed are, how to check the download there, and the control list's file name.
+def ReadmeNeeds(version):
+    return [
+        (f"Version {version}\r\n", f'"Version {version}" on a line of its own'),
+        ("metres above the", "the height in metres"),
+        ("metres per second", "the speed in metres per second"),
+        (f"certutil -hashfile HeliCrew-{version}.zip SHA256", "the certutil command for the zip"),
+        (f"Get-FileHash HeliCrew-{version}.zip", "the PowerShell command for the zip"),
+        ("only the zip's line matters", "that beside the zip only the zip's line of SHA256SUMS matters"),
+        ("HeliCrew-controls.txt", "the control list by its file name"),
+    ]
+
+
+def CheckReadme(release):
+    with zipfile.ZipFile(release.zip_path) as archive:
+        readme = archive.read("HeliCrew-README.txt").decode("utf-8")
+    flat = re.sub(r"\s+", " ", readme)
+    problems = ["the player readme still holds @VERSION@"] if "@VERSION@" in readme else []
+    for text, what in ReadmeNeeds(release.version):
+        if text not in (readme if "\r\n" in text else flat):
+            problems.append(f"the player readme does not give {what}")
     return problems
 
 
@@ -124,7 +168,9 @@ def CheckDocuments(release):
 CHECKS = [
     ("zip: the five files, in the order of their names", CheckEntries),
     ("zip entries: the source's time, mode 644, no extra fields", CheckEntryFields),
-    ("zip contents: the built DLL, the release files, the readme of this version", CheckContents),
+    ("zip contents: the built DLL, the release files", CheckContents),
+    ("zip text files: CR LF line ends only, the last line's too", CheckLineEnds),
+    ("player readme: the version, the units, how to check the download on Windows, the control list", CheckReadme),
     ("SHA256SUMS: the zip and HeliCrew.asi", CheckSums),
     ("documents: CHANGELOG.md's top entry and README.md's install section name this version", CheckDocuments),
 ]

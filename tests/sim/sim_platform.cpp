@@ -1,5 +1,6 @@
 #include "sim_platform.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
@@ -88,12 +89,18 @@ std::string_view ModuleFileName(void* module) {
 }
 
 // By the UTF-8 path, as the plugin's own platform opens it: on Windows through the wide file
-// functions, which take any name, elsewhere as the bytes the file system stores.
+// functions, which take any name, elsewhere as the bytes the file system stores. A folder is
+// refused everywhere, as Windows refuses it, although a POSIX system opens one for reading.
 std::FILE* OpenFile(const char* path, FileAccess access) {
 #ifdef _WIN32
     const std::filesystem::path name(std::u8string_view(reinterpret_cast<const char8_t*>(path)));
     return _wfopen(name.c_str(), access == FileAccess::Read ? L"rb" : L"wb");
 #else
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) {
+        errno = EACCES;
+        return nullptr;
+    }
     return std::fopen(path, access == FileAccess::Read ? "rb" : "wb");
 #endif
 }

@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <string>
+#include <system_error>
 
 // A path as the platform reports the module's: UTF-8 text.
 inline std::string Utf8(const std::filesystem::path& path) {
@@ -34,3 +36,35 @@ inline void RemoveByPathOfAnyLength(const std::filesystem::path& path) {
     std::filesystem::remove(path);
 #endif
 }
+
+// A folder of its own under the system's temporary folder, named with the prefix and a random
+// number, removed with everything in it when the value goes. While it lives it may also be the
+// process's current directory (Enter); the one before comes back when it goes.
+class ScratchFolder {
+  public:
+    explicit ScratchFolder(const std::string& prefix) {
+        std::random_device random;
+        do {
+            path_ = std::filesystem::temp_directory_path() / (prefix + std::to_string(random()));
+        } while (!std::filesystem::create_directories(path_));
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        if (!previous_.empty()) {
+            std::filesystem::current_path(previous_, ignored);
+        }
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::filesystem::path& Path() const { return path_; }
+    void Enter() {
+        previous_ = std::filesystem::current_path();
+        std::filesystem::current_path(path_);
+    }
+
+  private:
+    std::filesystem::path path_;
+    std::filesystem::path previous_;
+};

@@ -281,7 +281,7 @@ void WorldSetPassengerSeats(std::int32_t vehicle, std::int32_t passengerSeats);
 void WorldAddVehicleWeapon(std::int32_t vehicle, const char* weaponName, bool viaSecondLink = true);
 // Sets or clears the rappel permission bit in the vehicle's record; other bits stay.
 void WorldSetRappelPermission(std::int32_t vehicle, bool allowed);
-// The vehicle's permission word as host memory holds it; 0 for no vehicle.
+// The vehicle's rappel permission word as host memory holds it; 0 for no vehicle.
 std::uint32_t WorldRappelPermissionWord(std::int32_t vehicle);
 // Frames from its request until the model has loaded: 0 loaded now, < 0 never.
 void WorldSetModelLoading(const char* modelName, int loadFrames);
@@ -310,3 +310,5 @@ std::string WorldLogText();
 std::string WorldEntityName(std::int32_t handle);
 // The feed item still standing, or null.
 const SimFeedItem* WorldStandingNotification();
+// The text of every notification posted, taken down since or not, in the order posted.
+std::vector<std::string> WorldFeedTexts();

@@ -17,8 +17,8 @@ void BuildHostMemory();
 // Points the attached image's pool slot and table descriptor at the world's.
 void PublishToImage();
 // The entity object, record and weapon block of a new vehicle, published in the pool under its
-// handle; the record's permission word holds only the host's other bits. False when the arena
-// is full (the vehicle is then not to be kept).
+// handle; the record's rappel permission word holds only the host's other bits. False when the
+// arena is full (the vehicle is then not to be kept).
 bool BuildVehicleMemory(SimVehicle& vehicle);
 // The entity object of a new ped, published in the pool under its handle.
 void BuildPedMemory(SimPed& ped);

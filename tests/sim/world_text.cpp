@@ -96,3 +96,11 @@ const SimFeedItem* WorldStandingNotification() {
     }
     return nullptr;
 }
+
+std::vector<std::string> WorldFeedTexts() {
+    std::vector<std::string> texts;
+    for (const SimFeedItem& item : World.feed) {
+        texts.push_back(item.text);
+    }
+    return texts;
+}

@@ -74,8 +74,9 @@ TEST(ControlNames, EachCallGivesItsOwnCopy) {
     EXPECT_STREQ(ControlNameTable[73], "INPUT_VEH_DUCK = 73");
 }
 
-// The player's reference page is a Markdown table with one "| id | `NAME` |" line per row.
-std::vector<std::string> PageRows(const char* path) {
+// The player's control list is plain text with one "<number>  <NAME>" line per row, the number
+// right-aligned in seven columns; the text around the rows names no control that way.
+std::vector<std::string> ControlListRows(const char* path) {
     std::vector<std::string> rows;
     std::FILE* file = std::fopen(path, "rb");
     if (file == nullptr) {
@@ -85,7 +86,8 @@ std::vector<std::string> PageRows(const char* path) {
     while (std::fgets(line, sizeof line, file) != nullptr) {
         int controlId = -1;
         char name[64] = {};
-        if (std::sscanf(line, "| %d | `%63[A-Z0-9_]` |", &controlId, name) == 2) {
+        if (std::sscanf(line, "%7d  %63[A-Z0-9_]", &controlId, name) == 2 &&
+            std::strncmp(name, "INPUT_", 6) == 0) {
             rows.push_back(std::string(name) + " = " + std::to_string(controlId));
         }
     }
@@ -93,9 +95,9 @@ std::vector<std::string> PageRows(const char* path) {
     return rows;
 }
 
-TEST(ControlNames, ReferencePageListsEveryRowInOrder) {
-    const std::vector<std::string> rows = PageRows(HELICREW_CONTROLS_PAGE);
-    ASSERT_EQ(rows.size(), static_cast<std::size_t>(ControlCount)) << "reading " << HELICREW_CONTROLS_PAGE;
+TEST(ControlNames, TheShippedControlListShowsEveryRowInOrder) {
+    const std::vector<std::string> rows = ControlListRows(HELICREW_CONTROL_LIST);
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(ControlCount)) << "reading " << HELICREW_CONTROL_LIST;
     for (int controlId = 0; controlId < ControlCount; ++controlId) {
         EXPECT_EQ(rows[static_cast<std::size_t>(controlId)], ControlNameTable[controlId]);
     }

@@ -13,8 +13,8 @@ namespace {
 
 namespace Layout = HostObjectsLayout;
 
-// The entity object's record pointer leads to the record at 0x1000, which holds the permission
-// word where the stand-in image's displacement puts it.
+// The entity object's record pointer leads to the record at 0x1000, which holds the rappel
+// permission word where the stand-in image's displacement puts it.
 class RappelPermissionTest : public EntityReaderTest {
   protected:
     static constexpr std::size_t Record = 0x1000;

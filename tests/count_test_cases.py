@@ -1,0 +1,93 @@
+#!/usr/bin/python3
+"""Counts the test cases of one ctest run, so that every stage of ./run test counts the same unit.
+
+usage: count_test_cases.py TESTS_JSON JUNIT_XML
+
+TESTS_JSON is what "ctest --show-only=json-v1" printed for the build, JUNIT_XML what its run
+wrote with --output-junit. One test case is:
+- each case of a GoogleTest program that runs as one ctest entry (the Windows programs, which
+  name their report with --gtest_output=xml:PATH, PATH relative to the folder they run in),
+  read from that report; a program that failed
+  while its report shows no failed case (it crashed, or wrote no report) counts one failed case
+  more, so that its failure is never lost;
+- each other ctest entry: a GoogleTest case that ctest runs on its own (natively), an end-to-end
+  scenario, a release check, a corpus replay, a fuzz run, the plugin code check.
+The fixtures that start and end the Wine session are no test cases; one that fails is named.
+
+Prints "<passed> <failed>" on its first line, then one line per failed fixture."""
+
+import json
+import sys
+import xml.etree.ElementTree as ElementTree
+from pathlib import Path
+
+REPORT_OPTION = "--gtest_output=xml:"
+
+
+def Properties(test):
+    return {item["name"]: item["value"] for item in test.get("properties", [])}
+
+
+def ReportPath(test):
+    """The report a GoogleTest program names, relative to the folder it runs in; None for none."""
+    for argument in test.get("command", []):
+        if argument.startswith(REPORT_OPTION):
+            return Path(Properties(test).get("WORKING_DIRECTORY", ".")) / argument[len(REPORT_OPTION):]
+    return None
+
+
+def ReportCases(path):
+    """(passed, failed) of a GoogleTest report, or None when there is none to read."""
+    if path is None or not path.is_file():
+        return None
+    try:
+        root = ElementTree.parse(path).getroot()
+    except ElementTree.ParseError:
+        return None
+    passed = failed = 0
+    for case in root.iter("testcase"):
+        if case.get("status") == "notrun" or case.get("result") == "skipped":
+            continue
+        if case.find("failure") is not None:
+            failed += 1
+        else:
+            passed += 1
+    return passed, failed
+
+
+def Outcomes(junit_path):
+    """Each ctest entry's name and whether it passed."""
+    root = ElementTree.parse(junit_path).getroot()
+    return {case.get("name"): case.get("status") == "run" and case.find("failure") is None
+            for case in root.iter("testcase")}
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    tests = json.loads(Path(sys.argv[1]).read_text())["tests"]
+    outcomes = Outcomes(sys.argv[2])
+    passed = failed = 0
+    failed_fixtures = []
+    for test in tests:
+        name = test["name"]
+        entry_passed = outcomes.get(name, False)
+        properties = Properties(test)
+        if "FIXTURES_SETUP" in properties or "FIXTURES_CLEANUP" in properties:
+            if not entry_passed:
+                failed_fixtures.append(name)
+            continue
+        cases = ReportCases(ReportPath(test))
+        if cases is None:
+            passed, failed = (passed + 1, failed) if entry_passed else (passed, failed + 1)
+            continue
+        passed += cases[0]
+        failed += cases[1] + (1 if not entry_passed and cases[1] == 0 else 0)
+    print(passed, failed)
+    for name in failed_fixtures:
+        print(f"fixture {name} failed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
