@@ -85,19 +85,23 @@ bool RunGuarded(void (*routine)(void*), void* context, std::uintptr_t& faultAddr
 
 // Copies size bytes under the guard. False when a byte could not be read or written; the bytes
 // before it may then have been copied.
-inline bool GuardedCopy(void* destination, const void* source, std::size_t size) {
-    struct Copy {
-        void* destination;
-        const void* source;
-        std::size_t size;
-    } copy{destination, source, size};
+bool GuardedCopy(void* destination, const void* source, std::size_t size);
+
+// ORs bits into the 32-bit word at address with one locked instruction, under the guard: a bit
+// that another thread changes in the same word meanwhile keeps its change. False when the word
+// could not be written; it is then unchanged. The address need not be aligned.
+inline bool GuardedOr(void* address, std::uint32_t bits) {
+    struct Or {
+        void* address;
+        std::uint32_t bits;
+    } change{address, bits};
     std::uintptr_t faultAddress = 0;
     return RunGuarded(
         [](void* context) {
-            const Copy& c = *static_cast<const Copy*>(context);
-            std::memcpy(c.destination, c.source, c.size);
+            const Or& c = *static_cast<const Or*>(context);
+            asm volatile("lock orl %1, (%0)" : : "r"(c.address), "r"(c.bits) : "memory");
         },
-        &copy, faultAddress);
+        &change, faultAddress);
 }
 
 // Calls the host routine that turns a script handle into the address of the entity's object.
