@@ -24,17 +24,6 @@
 #include "platform/platform.h"
 #include "platform/windows_system.h"
 
-namespace {
-
-// One guarded routine in progress.
-struct GuardFrame {
-    std::uintptr_t resumeStack; // set by HeliCrewGuardedCall just before it calls the routine
-    std::uintptr_t faultAddress;
-    GuardFrame* outer;
-};
-
-} // namespace
-
 extern "C" { // guarded_call_windows.S
 int HeliCrewGuardedCall(void (*routine)(void*), void* context, std::uintptr_t* frameRecord);
 extern const char HeliCrewGuardedCallResume[];
@@ -43,6 +32,13 @@ int HeliCrewGuardedCallHandler(Windows::ExceptionRecord* record, void* establish
 }
 
 namespace {
+
+// One guarded routine in progress: its frame record, which HeliCrewGuardedCall is given.
+struct GuardFrame {
+    std::uintptr_t resumeStack; // set by HeliCrewGuardedCall just before it calls the routine
+    std::uintptr_t faultAddress;
+    GuardFrame* outer;
+};
 
 // Where HeliCrewGuardedCall keeps the frame record it was given, from the stack pointer its
 // routine is called with, which is the frame the system gives its frame handler.
@@ -87,6 +83,14 @@ void RecordFault(GuardFrame& frame, const Windows::ExceptionRecord& record) {
     if (record.code == Windows::GuardPageViolation) {
         RearmGuardPage(frame.faultAddress);
     }
+}
+
+// The frame record that the guarded call whose frame the system names keeps in that frame.
+GuardFrame& FrameRecordOf(void* establisherFrame) {
+    GuardFrame* frame = nullptr;
+    std::memcpy(&frame, static_cast<std::uint8_t*>(establisherFrame) + HeliCrewGuardedCallRecordSlot,
+                sizeof frame);
+    return *frame;
 }
 
 void EnterFrame(GuardFrame& frame) {
@@ -136,17 +140,15 @@ void CopyBytes(void* context) {
 // handler below handled, or an unwind on its way through.
 extern "C" int HeliCrewGuardedCallHandler(Windows::ExceptionRecord* record, void* establisherFrame,
                                           void* context, void*) {
-    auto* const slot = static_cast<std::uint8_t*>(establisherFrame) + HeliCrewGuardedCallRecordSlot;
-    GuardFrame* frame = nullptr;
-    std::memcpy(&frame, slot, sizeof frame);
+    GuardFrame& frame = FrameRecordOf(establisherFrame);
     if ((record->flags & Windows::ExceptionUnwind) != 0) {
-        LeaveFrame(*frame);
+        LeaveFrame(frame);
         return Windows::FrameContinueSearch;
     }
     if (Guard.handlerHandle == nullptr || !IsMemoryFault(record->code)) {
         return Windows::FrameContinueSearch;
     }
-    RecordFault(*frame, *record);
+    RecordFault(frame, *record);
     // Runs the host's termination handlers between the fault and the call, and resumes the
     // call in its own frame; it does not return.
     RtlUnwindEx(establisherFrame, HeliCrewGuardedCallResume, record, nullptr, context, nullptr);
