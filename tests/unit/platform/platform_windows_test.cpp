@@ -250,6 +250,18 @@ void ExpectEveryKeptRegisterSurvived(std::uint32_t lost) {
     EXPECT_EQ(lost >> (std::size(registers) + 1), 0u);
 }
 
+// Routines that spoil what a call must keep, then fault on the no-access page they are given:
+// a fault of the plugin's own code, which the guard resumes itself, and one of host code, which
+// the system unwinds to the guarded call.
+struct SpoilingRoutine {
+    const char* name;
+    void (*routine)(void*);
+};
+const SpoilingRoutine SpoilingRoutines[] = {
+    {"the plugin's own code", OverwriteKeptRegistersAndRead},
+    {"host code", HostSpoilsCallStateAndFaults},
+};
+
 TEST(FaultGuard, TheCallersRegistersSurviveAFault) {
     Platform::InstallFaultGuard();
     TestPages noAccess(WinPageNoAccess);
@@ -281,16 +293,7 @@ TEST(FaultGuard, TheCallersRegistersSurviveAFault) {
 
     // The same from a caller that holds a value in every one of those registers, and nothing
     // anywhere else: the compiled caller above keeps some of its values on the stack instead.
-    // The guard resumes a fault of the plugin's own code itself; the system unwinds host code
-    // to the guarded call.
-    const struct {
-        const char* name;
-        void (*routine)(void*);
-    } routines[] = {
-        {"the plugin's own code", OverwriteKeptRegistersAndRead},
-        {"host code", HostSpoilsCallStateAndFaults},
-    };
-    for (const auto& r : routines) {
+    for (const SpoilingRoutine& r : SpoilingRoutines) {
         SCOPED_TRACE(r.name);
         fault = 0;
         ExpectEveryKeptRegisterSurvived(KeptRegistersLostAcrossGuardedCall(
@@ -306,14 +309,7 @@ TEST(FaultGuard, TheCallersRegistersSurviveAFault) {
 TEST(FaultGuard, AFaultWithTheDirectionFlagSetLeavesItClearForTheNextCopy) {
     Platform::InstallFaultGuard();
     TestPages noAccess(WinPageNoAccess);
-    const struct {
-        const char* name;
-        void (*routine)(void*);
-    } routines[] = {
-        {"the plugin's own code", OverwriteKeptRegistersAndRead},
-        {"host code", HostSpoilsCallStateAndFaults},
-    };
-    for (const auto& r : routines) {
+    for (const SpoilingRoutine& r : SpoilingRoutines) {
         SCOPED_TRACE(r.name);
         std::uintptr_t fault = 0;
         EXPECT_FALSE(Platform::RunGuarded(r.routine, noAccess.base, fault));
