@@ -41,7 +41,7 @@ static_assert(sizeof(ExceptionRecord) == 152);
 
 struct ExceptionPointers { // EXCEPTION_POINTERS
     ExceptionRecord* record;
-    void* context; // CONTEXT: the guard writes its Rsp and Rip only, and hands it to RtlUnwindEx whole
+    void* context; // CONTEXT, of which only Rsp and Rip are written
 };
 
 // ExceptionRecord.flags (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND | EXCEPTION_TARGET_UNWIND |
