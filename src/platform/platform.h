@@ -67,8 +67,11 @@ std::uint64_t TickCount();
 
 // Fault-proof access to host memory. The memory map can change between asking it and reading:
 // another host thread may make a page unreadable, or free it, at any moment. The fault guard
-// turns a fault inside a guarded routine, on the thread that runs it, into a failed routine;
-// every other fault and exception goes on to the host's own handlers untouched.
+// turns a memory fault (an access violation, a guard-page hit, a page that cannot be read in)
+// inside a guarded routine, on the thread that runs it, into a failed routine. A fault of the
+// plugin's own code is the plugin's alone; a fault of host code that a guarded routine calls
+// goes to the host's handlers first, and fails the routine only when none of them handles it.
+// Every other fault and exception goes on to the host's own handlers untouched.
 //
 // Installs the guard for the process (once; a second call changes nothing). The script installs
 // it when it starts.
@@ -78,34 +81,44 @@ void InstallFaultGuard();
 void RemoveFaultGuard();
 
 // Runs routine(context) under the guard. True when the routine returned. False when an access
-// to memory faulted inside it, on this thread: the routine ends at the fault, nothing of it is
-// unwound (it must hold nothing that needs releasing), and faultAddress holds the address that
-// could not be accessed (0 when the platform did not say). Guarded routines may nest; one thread
-// at a time runs them (the script's). Without an installed guard the routine runs unguarded.
+// to memory faulted inside it, on this thread: the routine ends at the fault, nothing of the
+// plugin's code in it is unwound (it must hold nothing that needs releasing; the host code it
+// called is unwound as the host's own exceptions unwind it), and faultAddress holds the address
+// that could not be accessed (0 when the platform did not say). The caller's registers, its
+// floating-point control settings and a clear direction flag come back as on a return. Whatever
+// leaves the routine, an exception caught above the call included, takes the guard's record of
+// it along: no later fault is taken for one inside it. Guarded routines may nest; one thread at
+// a time runs them (the script's). Without an installed guard the routine runs unguarded.
 bool RunGuarded(void (*routine)(void*), void* context, std::uintptr_t& faultAddress);
 
 // Copies size bytes under the guard. False when a byte could not be read or written; the bytes
 // before it may then have been copied.
-inline bool GuardedCopy(void* destination, const void* source, std::size_t size) {
-    struct Copy {
-        void* destination;
-        const void* source;
-        std::size_t size;
-    } copy{destination, source, size};
+bool GuardedCopy(void* destination, const void* source, std::size_t size);
+
+// ORs bits into the 32-bit word at address with one locked instruction, under the guard: a bit
+// that another thread changes in the same word meanwhile keeps its change. False when the word
+// could not be written; it is then unchanged, even when it straddles two pages of which only
+// the second faults. The address need not be aligned.
+inline bool GuardedOr(void* address, std::uint32_t bits) {
+    struct Or {
+        void* address;
+        std::uint32_t bits;
+    } change{address, bits};
     std::uintptr_t faultAddress = 0;
     return RunGuarded(
         [](void* context) {
-            const Copy& c = *static_cast<const Copy*>(context);
-            std::memcpy(c.destination, c.source, c.size);
+            const Or& c = *static_cast<const Or*>(context);
+            asm volatile("lock orl %1, (%0)" : : "r"(c.address), "r"(c.bits) : "memory");
         },
-        &copy, faultAddress);
+        &change, faultAddress);
 }
 
 // Calls the host routine that turns a script handle into the address of the entity's object.
 // The routine follows the Windows x64 calling convention, here and in native tests alike.
 // Called only through ResolveEntityAddress (probes), which first makes sure it can run. The
 // call is guarded: a routine whose page another thread made unreadable since, or that reads
-// memory that faults, resolves to null (no object) instead of ending the game.
+// memory that faults without handling the fault itself, resolves to null (no object) instead of
+// ending the game.
 inline void* CallEntityAddressResolver(const void* routine, std::int32_t handle) {
     using Resolver = void*(__attribute__((ms_abi))*)(std::int32_t);
     struct Call {

@@ -44,6 +44,10 @@ struct ExceptionPointers { // EXCEPTION_POINTERS
     void* context; // CONTEXT, of which only Rsp and Rip are written
 };
 
+// ExceptionRecord.flags (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND | EXCEPTION_TARGET_UNWIND |
+// EXCEPTION_COLLIDED_UNWIND): the record passes through a frame handler because of an unwind.
+inline constexpr std::uint32_t ExceptionUnwind = 0x66;
+
 // Offsets of Rsp and Rip in the x64 CONTEXT record.
 inline constexpr std::size_t ContextRsp = 0x98;
 inline constexpr std::size_t ContextRip = 0xF8;
@@ -52,7 +56,11 @@ using VectoredHandler = long(__stdcall*)(ExceptionPointers* pointers);
 inline constexpr long ContinueExecution = -1; // EXCEPTION_CONTINUE_EXECUTION
 inline constexpr long ContinueSearch = 0;     // EXCEPTION_CONTINUE_SEARCH
 
+// What a frame handler (EXCEPTION_ROUTINE) answers: EXCEPTION_DISPOSITION.
+inline constexpr int FrameContinueSearch = 1; // ExceptionContinueSearch
+
 inline constexpr std::uint32_t AccessViolation = 0xC0000005;    // EXCEPTION_ACCESS_VIOLATION
+inline constexpr std::uint32_t InPageError = 0xC0000006;        // STATUS_IN_PAGE_ERROR
 inline constexpr std::uint32_t GuardPageViolation = 0x80000001; // STATUS_GUARD_PAGE_VIOLATION
 
 inline constexpr std::uint32_t MemCommit = 0x1000; // MEM_COMMIT
@@ -99,4 +107,10 @@ __declspec(dllimport) int __stdcall WideCharToMultiByte(std::uint32_t codePage, 
 __declspec(dllimport) void* __stdcall AddVectoredExceptionHandler(std::uint32_t first,
                                                                   Windows::VectoredHandler handler);
 __declspec(dllimport) std::uint32_t __stdcall RemoveVectoredExceptionHandler(void* handle);
+// context: a CONTEXT record, which the unwind uses as its own; history: null.
+__declspec(dllimport) void __stdcall RtlUnwindEx(void* targetFrame, const void* targetIp,
+                                                 Windows::ExceptionRecord* record, void* returnValue,
+                                                 void* context, void* history);
+// The first byte of the image being linked: its DOS header, as the linker places it.
+extern const std::uint8_t __ImageBase[];
 }

@@ -42,15 +42,14 @@ bool ReadHost(HostMemoryReader& reader, const void* address, T& value) {
     return true;
 }
 
-// Copies a value into host memory; false (and nothing written) when it cannot be written. The
-// write is guarded like a read; only a value that straddles two pages, of which the second
-// stopped being writable between the check and the write, can be written in part.
-template <typename T>
-bool WriteHost(HostMemoryReader& reader, const void* address, const T& value) {
-    if (address == nullptr || !IsHostWritable(reader, address, sizeof(T))) {
+// ORs bits into the 32-bit word at address, with one atomic change of the word: a host thread
+// that changes another bit of it at the same moment keeps its change. False (and the word
+// unchanged) when it cannot be written. The change is guarded like a read.
+inline bool SetHostBits(HostMemoryReader& reader, const void* address, std::uint32_t bits) {
+    if (address == nullptr || !IsHostWritable(reader, address, sizeof bits)) {
         return false;
     }
-    if (!Platform::GuardedCopy(const_cast<void*>(address), &value, sizeof(T))) {
+    if (!Platform::GuardedOr(const_cast<void*>(address), bits)) {
         reader.haveRegion = false;
         return false;
     }

@@ -35,12 +35,15 @@ RappelPermissionStep Stepwise::ForceRappelPermission(std::int32_t vehicleHandle)
         return RappelPermissionStep::NoRecord;
     }
     const void* word = HostOffset(record, std::int64_t{permissionOffset} + RappelPermissionWordDistance);
+    // Read first only to tell a word that cannot even be read from one that cannot be written:
+    // the bit is set by one atomic OR, not by writing back what was read, since a host thread
+    // may change another bit of the word meanwhile.
     std::uint32_t value = 0;
     if (!ReadHost(reader, word, value)) {
         return RappelPermissionStep::WordUnreadable;
     }
-    return WriteHost(reader, word, value | PermissionBit) ? RappelPermissionStep::Written
-                                                          : RappelPermissionStep::WordNotWritable;
+    return SetHostBits(reader, word, PermissionBit) ? RappelPermissionStep::Written
+                                                    : RappelPermissionStep::WordNotWritable;
 }
 
 void ForceRappelPermission(std::int32_t vehicleHandle) {

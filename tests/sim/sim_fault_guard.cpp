@@ -8,7 +8,9 @@
 #ifndef _WIN32
 #include <csetjmp>
 #include <csignal>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/platform.h"
 #include "sim_platform.h"
@@ -102,16 +104,35 @@ bool RunGuarded(void (*routine)(void*), void* context, std::uintptr_t& faultAddr
     GuardFrame frame;
     frame.faultAddress = 0;
     frame.outer = ActiveFrame;
+    // An exception that leaves the routine (a test's) leaves the frame too, as on Windows.
+    struct Leave {
+        const GuardFrame& frame;
+        ~Leave() { ActiveFrame = frame.outer; }
+    } leave{frame};
     if (sigsetjmp(frame.resume, 0) == 0) {
         ActiveFrame = &frame;
         routine(context);
-        ActiveFrame = frame.outer;
         faultAddress = 0;
         return true;
     }
-    ActiveFrame = frame.outer;
     faultAddress = frame.faultAddress;
     return false;
+}
+
+// With the C library's memcpy, which the sanitizers check.
+bool GuardedCopy(void* destination, const void* source, std::size_t size) {
+    struct Copy {
+        void* destination;
+        const void* source;
+        std::size_t size;
+    } copy{destination, source, size};
+    std::uintptr_t faultAddress = 0;
+    return RunGuarded(
+        [](void* context) {
+            const Copy& c = *static_cast<const Copy*>(context);
+            std::memcpy(c.destination, c.source, c.size);
+        },
+        &copy, faultAddress);
 }
 
 } // namespace Platform

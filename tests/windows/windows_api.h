@@ -23,6 +23,8 @@ inline constexpr std::uint32_t WinMemRelease = 0x8000;
 
 // Exception codes, and what an exception handler or filter answers.
 inline constexpr std::uint32_t WinExceptionAccessViolation = 0xC0000005;
+inline constexpr std::uint32_t WinExceptionInPageError = 0xC0000006;  // STATUS_IN_PAGE_ERROR
+inline constexpr std::uint32_t WinStatusDeviceDataError = 0xC000009C; // why a page was not read in
 inline constexpr long WinExceptionExecuteHandler = 1;
 inline constexpr long WinExceptionContinueSearch = 0;
 inline constexpr long WinExceptionContinueExecution = -1;

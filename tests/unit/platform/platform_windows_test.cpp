@@ -2,6 +2,7 @@
 // read right, since it is what keeps the probes from faulting inside the host.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +21,12 @@ extern "C" {
 std::uint32_t KeptRegistersLostAcrossGuardedCall(const void* call, void (*routine)(void*), void* context,
                                                  std::uintptr_t* third);
 void OverwriteKeptRegistersAndRead(void* address);
+void CopyWithStringMove(void* to, const void* from, std::size_t size);
+// host_routines_windows.S: host code, in platform_test_host.dll
+__declspec(dllimport) int HostAnswersAfterItsOwnFault(const std::uint8_t* at);
+__declspec(dllimport) int HostCatchesAnyException(void (*routine)(void*), void* context);
+__declspec(dllimport) int HostReadsHoldingALock(const std::uint8_t* at, std::int32_t* lock);
+__declspec(dllimport) void HostSpoilsCallStateAndFaults(void* at);
 // guarded_call_windows.S, under the fault guard's own declaration
 int HeliCrewGuardedCall(void (*routine)(void*), void* context, std::uintptr_t* resumeStack);
 extern const char HeliCrewGuardedCallResume[];
@@ -160,9 +167,12 @@ struct TestPages {
     TestPages& operator=(const TestPages&) = delete;
 };
 
+// The handlers that the read may meet change the test's state, behind the compiler's back as a
+// signal handler does: nothing of that state may be read before the read.
 void ReadByte(void* context) {
     const auto* const at = *static_cast<const volatile std::uint8_t* const*>(context);
     static_cast<void>(*at);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
 void WriteByte(void* context) {
@@ -229,14 +239,28 @@ void ClobberAndFault(void* context) {
 
 // Of KeptRegistersLostAcrossGuardedCall's answer: a bit for each register that came back changed.
 void ExpectEveryKeptRegisterSurvived(std::uint32_t lost) {
-    const char* const registers[] = {"rbx",   "rbp",   "rdi",   "rsi",   "r12",   "r13",
-                                     "r14",   "r15",   "xmm6",  "xmm7",  "xmm8",  "xmm9",
-                                     "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15"};
+    const char* const registers[] = {"rbx",   "rbp",   "rdi",   "rsi",   "r12",
+                                     "r13",   "r14",   "r15",   "xmm6",  "xmm7",
+                                     "xmm8",  "xmm9",  "xmm10", "xmm11", "xmm12",
+                                     "xmm13", "xmm14", "xmm15", "MXCSR", "the x87 control word"};
     for (std::size_t bit = 0; bit < std::size(registers); ++bit) {
         EXPECT_EQ(lost >> bit & 1, 0u) << registers[bit] << " did not survive the fault";
     }
-    EXPECT_EQ(lost >> std::size(registers), 0u);
+    EXPECT_EQ(lost >> std::size(registers) & 1, 0u) << "the direction flag came back set";
+    EXPECT_EQ(lost >> (std::size(registers) + 1), 0u);
 }
+
+// Routines that spoil what a call must keep, then fault on the no-access page they are given:
+// a fault of the plugin's own code, which the guard resumes itself, and one of host code, which
+// the system unwinds to the guarded call.
+struct SpoilingRoutine {
+    const char* name;
+    void (*routine)(void*);
+};
+const SpoilingRoutine SpoilingRoutines[] = {
+    {"the plugin's own code", OverwriteKeptRegistersAndRead},
+    {"host code", HostSpoilsCallStateAndFaults},
+};
 
 TEST(FaultGuard, TheCallersRegistersSurviveAFault) {
     Platform::InstallFaultGuard();
@@ -269,10 +293,37 @@ TEST(FaultGuard, TheCallersRegistersSurviveAFault) {
 
     // The same from a caller that holds a value in every one of those registers, and nothing
     // anywhere else: the compiled caller above keeps some of its values on the stack instead.
-    fault = 0;
-    ExpectEveryKeptRegisterSurvived(KeptRegistersLostAcrossGuardedCall(
-        reinterpret_cast<const void*>(&Platform::RunGuarded), OverwriteKeptRegistersAndRead, at, &fault));
-    EXPECT_EQ(fault, reinterpret_cast<std::uintptr_t>(at)) << "the routine faulted";
+    for (const SpoilingRoutine& r : SpoilingRoutines) {
+        SCOPED_TRACE(r.name);
+        fault = 0;
+        ExpectEveryKeptRegisterSurvived(KeptRegistersLostAcrossGuardedCall(
+            reinterpret_cast<const void*>(&Platform::RunGuarded), r.routine, at, &fault));
+        EXPECT_EQ(fault, reinterpret_cast<std::uintptr_t>(at)) << "the routine faulted";
+    }
+    Platform::RemoveFaultGuard();
+}
+
+// A fault in the middle of a backward string copy leaves the direction flag set; the next copy
+// of the caller's, a forward string move, would then run backwards from its first byte over the
+// memory before its destination.
+TEST(FaultGuard, AFaultWithTheDirectionFlagSetLeavesItClearForTheNextCopy) {
+    Platform::InstallFaultGuard();
+    TestPages noAccess(WinPageNoAccess);
+    for (const SpoilingRoutine& r : SpoilingRoutines) {
+        SCOPED_TRACE(r.name);
+        std::uintptr_t fault = 0;
+        EXPECT_FALSE(Platform::RunGuarded(r.routine, noAccess.base, fault));
+        const std::uint8_t from[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+        struct {
+            std::uint8_t before[16];
+            std::uint8_t to[16];
+        } area{};
+        CopyWithStringMove(area.to, from, sizeof from);
+        EXPECT_EQ(std::memcmp(area.to, from, sizeof from), 0) << "the copy ran forwards";
+        const std::uint8_t untouched[16] = {};
+        EXPECT_EQ(std::memcmp(area.before, untouched, sizeof untouched), 0)
+            << "nothing before the destination was written";
+    }
     Platform::RemoveFaultGuard();
 }
 
@@ -373,6 +424,190 @@ TEST(FaultGuard, TheHostsOwnHandlersStillSeeEverythingThatIsNotAGuardedFault) {
     EXPECT_EQ(Host.accessViolations, 3) << "a fault inside a guarded routine once the guard is removed";
 
     RemoveVectoredExceptionHandler(handler);
+}
+
+void Throw(void*) {
+    throw 7;
+}
+
+// An exception that no handler on the way continues from, as a script's crash.
+constexpr std::uint32_t ScriptsCrash = 0xE0484332;
+
+void RunGuardedAndRaise(void*) {
+    std::uintptr_t fault = 0;
+    Platform::RunGuarded([](void*) { RaiseException(ScriptsCrash, 0, 0, nullptr); }, nullptr, fault);
+}
+
+// An exception that leaves a guarded routine and is caught above the guarded call ends the
+// call as surely as a return: afterwards a fault on the thread belongs to the host again (a
+// guard that still took it would resume it into a frame that no longer exists), and inside an
+// outer guarded routine a fault ends the outer call.
+TEST(FaultGuard, NothingOfTheGuardOutlivesAnExceptionThatLeavesItsRoutine) {
+    TestPages watched(WinPageReadWrite);
+    TestPages noAccess(WinPageNoAccess);
+    Host = HostHandlerState{watched.base};
+    void* const handler = AddVectoredExceptionHandler(0, HostHandler);
+    Platform::InstallFaultGuard();
+    const struct {
+        const char* name;
+        bool (*leave)();
+    } cases[] = {
+        {"a C++ exception, caught above the guarded call",
+         [] {
+             try {
+                 std::uintptr_t fault = 0;
+                 Platform::RunGuarded(Throw, nullptr, fault);
+             } catch (int) {
+                 return true;
+             }
+             return false;
+         }},
+        {"another exception, caught by a frame handler of the host's above the guarded call",
+         [] { return HostCatchesAnyException(RunGuardedAndRaise, nullptr) == 1; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Host.accessViolations = 0;
+        EXPECT_TRUE(c.leave()) << "the exception was caught";
+        WatchedPageNoAccess();
+        std::uint8_t* at = watched.base + 8;
+        ReadByte(&at);
+        EXPECT_EQ(Host.accessViolations, 1) << "the host's handler completed its read";
+    }
+
+    std::uint8_t* at = noAccess.base;
+    std::uintptr_t fault = 0;
+    EXPECT_FALSE(Platform::RunGuarded(
+        [](void* context) {
+            try {
+                std::uintptr_t inner = 0;
+                Platform::RunGuarded(Throw, nullptr, inner);
+            } catch (int) {
+            }
+            ReadByte(context);
+        },
+        &at, fault));
+    EXPECT_EQ(fault, reinterpret_cast<std::uintptr_t>(noAccess.base)) << "the outer routine's fault";
+    Platform::RemoveFaultGuard();
+    RemoveVectoredExceptionHandler(handler);
+}
+
+// A host handler that only looks, as a crash reporter does: it counts the faults on one page
+// and passes them on.
+struct LookingHostState {
+    std::uintptr_t page = 0;
+    int faults = 0;
+};
+LookingHostState Looker;
+
+long __stdcall CountFaultsOnThePage(WinExceptionPointers* pointers) {
+    const WinExceptionRecord& record = *pointers->record;
+    if (record.code == WinExceptionAccessViolation && record.parameterCount >= 2 &&
+        record.information[1] - Looker.page < Page) {
+        ++Looker.faults;
+    }
+    return WinExceptionContinueSearch;
+}
+
+struct HostCall {
+    std::uint8_t* at;
+    std::int32_t lock;
+    int answer;
+};
+
+// Host code called under the guard meets its fault as it would without the guard: the host's
+// vectored handlers see it, and its own frame handlers may handle it. Only when none does, the
+// guard ends the call, and the host's code between is unwound, its lock released. A fault of
+// the plugin's own read no host handler sees.
+TEST(FaultGuard, AFaultOfHostCodeUnderTheGuardGoesToTheHostFirst) {
+    TestPages noAccess(WinPageNoAccess);
+    Looker = LookingHostState{reinterpret_cast<std::uintptr_t>(noAccess.base), 0};
+    void* const looker = AddVectoredExceptionHandler(1, CountFaultsOnThePage);
+    Platform::InstallFaultGuard();
+    EXPECT_EQ(HostAnswersAfterItsOwnFault(noAccess.base), 7) << "the host routine alone";
+    const struct {
+        const char* name;
+        void (*routine)(void*);
+        bool returned;
+        int answer;
+        int faultsTheHostSaw;
+    } cases[] = {
+        {"a host routine that handles its own fault",
+         [](void* call) {
+             HostCall& c = *static_cast<HostCall*>(call);
+             c.answer = HostAnswersAfterItsOwnFault(c.at);
+         },
+         true, 7, 1},
+        {"a host routine whose fault nobody handles",
+         [](void* call) {
+             HostCall& c = *static_cast<HostCall*>(call);
+             c.answer = HostReadsHoldingALock(c.at, &c.lock);
+         },
+         false, -1, 1},
+        {"the plugin's own read",
+         [](void* call) {
+             HostCall& c = *static_cast<HostCall*>(call);
+             c.answer = *static_cast<volatile std::uint8_t*>(c.at);
+         },
+         false, -1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Looker.faults = 0;
+        HostCall call{noAccess.base, 0, -1};
+        std::uintptr_t fault = 0;
+        EXPECT_EQ(Platform::RunGuarded(c.routine, &call, fault), c.returned);
+        EXPECT_EQ(call.answer, c.answer);
+        EXPECT_EQ(Looker.faults, c.faultsTheHostSaw) << "faults the host's vectored handler saw";
+        EXPECT_EQ(call.lock, 0) << "the host routine's lock is released";
+        EXPECT_EQ(fault, c.returned ? 0 : reinterpret_cast<std::uintptr_t>(noAccess.base));
+    }
+    Platform::RemoveFaultGuard();
+    RemoveVectoredExceptionHandler(looker);
+}
+
+// The system raises STATUS_IN_PAGE_ERROR for a mapped page it cannot read in (its file on a
+// drive that is gone, a disk error). Wine raises none that a test could bring about, so a
+// handler ahead of the guard turns the access violation of a no-access page into the in-page
+// error that the system raises in its place, with the same address.
+std::uintptr_t PageNotReadIn = 0;
+
+long __stdcall AnInPageErrorInstead(WinExceptionPointers* pointers) {
+    WinExceptionRecord& record = *pointers->record;
+    if (record.code == WinExceptionAccessViolation && record.parameterCount >= 2 &&
+        record.information[1] - PageNotReadIn < Page) {
+        record.code = WinExceptionInPageError;
+        record.parameterCount = 3;
+        record.information[2] = WinStatusDeviceDataError;
+    }
+    return WinExceptionContinueSearch;
+}
+
+TEST(FaultGuard, AnInPageErrorEndsTheGuardedCallLikeAnAccessViolation) {
+    TestPages notReadIn(WinPageNoAccess);
+    PageNotReadIn = reinterpret_cast<std::uintptr_t>(notReadIn.base);
+    Platform::InstallFaultGuard();
+    void* const system = AddVectoredExceptionHandler(1, AnInPageErrorInstead);
+    const struct {
+        const char* name;
+        void (*routine)(void*);
+    } cases[] = {
+        {"the plugin's own read", ReadByte},
+        {"a host routine's read",
+         [](void* context) {
+             std::int32_t lock = 0;
+             HostReadsHoldingALock(*static_cast<std::uint8_t* const*>(context), &lock);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::uint8_t* at = notReadIn.base + 40;
+        std::uintptr_t fault = 0;
+        EXPECT_FALSE(Platform::RunGuarded(c.routine, &at, fault));
+        EXPECT_EQ(fault, reinterpret_cast<std::uintptr_t>(at));
+    }
+    RemoveVectoredExceptionHandler(system);
+    Platform::RemoveFaultGuard();
 }
 
 } // namespace

@@ -81,9 +81,10 @@ TEST_F(HostMemoryTest, FailedReadsAndWritesLeaveBothSidesUntouched) {
     EXPECT_TRUE(ReadHost(reader, arena.At(0), value));
     EXPECT_EQ(value, 0x11223344u);
 
-    EXPECT_FALSE(WriteHost(reader, arena.At(0), std::uint32_t{1}));
-    EXPECT_FALSE(WriteHost(reader, arena.At(64), std::uint32_t{1}));
-    EXPECT_FALSE(WriteHost(reader, nullptr, std::uint32_t{1}));
+    EXPECT_FALSE(SetHostBits(reader, arena.At(0), 0x80));
+    EXPECT_FALSE(SetHostBits(reader, arena.At(64), 0x80));
+    EXPECT_FALSE(SetHostBits(reader, arena.At(62), 0x80));
+    EXPECT_FALSE(SetHostBits(reader, nullptr, 0x80));
     EXPECT_EQ(arena.Get32(0), 0x11223344u);
     EXPECT_EQ(arena.Get32(64), 0x55667788u);
 }
@@ -111,12 +112,13 @@ TEST_F(HostMemoryTest, AccessesToPagesRevokedAfterTheCheckFail) {
         {"read of the read-only page", 2 * SimPageSize + 16, false, true},
         {"write to the no-access page", SimPageSize + 16, true, false},
         {"write to the read-only page", 2 * SimPageSize + 16, true, false},
+        {"write straddling into the no-access page", SimPageSize - 2, true, false},
         {"write to a good page", 32, true, true},
     };
     for (const auto& c : cases) {
         HostMemoryReader reader;
         std::uint64_t value = 7;
-        const bool done = c.write ? WriteHost(reader, pages + c.offset, std::uint64_t{0x1122334455667788})
+        const bool done = c.write ? SetHostBits(reader, pages + c.offset, 0x80808080)
                                   : ReadHost(reader, pages + c.offset, value);
         EXPECT_EQ(done, c.succeeds) << c.name;
         EXPECT_EQ(reader.haveRegion, c.succeeds) << c.name << ": a fault drops the region the reader held";
@@ -128,6 +130,11 @@ TEST_F(HostMemoryTest, AccessesToPagesRevokedAfterTheCheckFail) {
     std::uint64_t readOnlyPage = 0;
     std::memcpy(&readOnlyPage, pages + 2 * SimPageSize + 16, sizeof readOnlyPage);
     EXPECT_EQ(readOnlyPage, 0x5A5A5A5A5A5A5A5Au) << "nothing was written to the read-only page";
+    EXPECT_EQ(pages[SimPageSize - 2], 0x5A) << "nothing of the straddling word was written";
+    EXPECT_EQ(pages[SimPageSize - 1], 0x5A) << "nothing of the straddling word was written";
+    std::uint32_t written = 0;
+    std::memcpy(&written, pages + 32, sizeof written);
+    EXPECT_EQ(written, 0xDADADADAu) << "the good page's word has the bits set";
     SimFreePages(pages, 3);
     Platform::RemoveFaultGuard();
 }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "host_objects_layout.h"
@@ -46,6 +48,46 @@ TEST_F(RappelPermissionTest, ANegativeDisplacementReachesBeforeTheRecord) {
     arena.Put32(Record - 12, 0x00000001);
     ForceRappelPermission(0);
     EXPECT_EQ(arena.Get32(Record - 12), 0x00000081u);
+}
+
+// A host thread flips bit 0 of the word, again and again, while the plugin sets its bit, again
+// and again. A plugin that read the word and wrote it back with its bit would put bit 0 back as
+// it read it, and the host's change would be lost: the host then finds bit 0 not as it left it.
+TEST_F(RappelPermissionTest, AHostThreadsChangeOfAnotherBitIsNeverLost) {
+    constexpr long Overlaps = 100000;
+    constexpr long MostCalls = 2000000;
+    arena.Put32(Word, 0);
+    std::atomic_ref<std::uint32_t> word(*reinterpret_cast<std::uint32_t*>(&arena.bytes[Word]));
+    std::atomic<bool> stop{false};
+    std::atomic<long> flips{0};
+    std::atomic<long> lost{0};
+    std::thread host([&] {
+        std::uint32_t left = 0; // bit 0 as the host last left it
+        while (!stop.load()) {
+            const std::uint32_t before = word.fetch_xor(1);
+            lost += (before & 1) != left ? 1 : 0;
+            left = (before & 1) ^ 1;
+            ++flips;
+        }
+    });
+    while (flips.load() == 0) {
+        std::this_thread::yield();
+    }
+    // Until enough of the plugin's settings ran while the host thread flipped (two threads may
+    // share one processor for a while), or, on a machine of one processor, for long enough.
+    long calls = 0;
+    long overlapped = 0;
+    while (overlapped < Overlaps && calls < MostCalls) {
+        const long flipsBefore = flips.load();
+        ForceRappelPermission(0);
+        ++calls;
+        overlapped += flips.load() != flipsBefore ? 1 : 0;
+    }
+    stop = true;
+    host.join();
+    EXPECT_EQ(lost.load(), 0) << "host changes lost, of " << flips.load() << " made during " << calls
+                              << " settings of the permission bit";
+    EXPECT_EQ(word.load() & 0x80, 0x80u);
 }
 
 // Each case spoils one step of the way, and the reader must stop at that step; none of them
