@@ -290,6 +290,8 @@ const char* PrefetchName(Prefetch prefetch) {
         return "per page";
     case Prefetch::None:
         return "none";
+    case Prefetch::Measured:
+        return "measured";
     }
     return "?";
 }
@@ -306,7 +308,7 @@ Spread SpreadOf(std::vector<double> values) {
 void PrintTable(const std::vector<Row>& rows) {
     std::printf("\nPattern search throughput, GB/s, medians (Find: %s path, prefetch %s)\n",
                 PatternScanner::ChosenScanPath() == ScanPath::Avx2 ? "AVX2" : "SSE2",
-                PrefetchName(PatternScanner::ChosenPrefetch()));
+                PrefetchName(PatternScanner::Prefetch::Measured));
     std::printf("%-22s %-18s %-7s %7s %10s %9s %9s %7s %11s %17s %9s\n", "data set", "pattern", "case",
                 "Find", "unguarded", "Find SSE2", "byte loop", "memchr", "Find/memchr", "guarded/unguarded",
                 "Find/loop");
@@ -333,7 +335,7 @@ void PrintPrefetchChoices(const std::vector<Row>& rows) {
         }
         const Spread spread = SpreadOf(ratios);
         std::printf("  %-8s min %.2fx, median %.2fx%s\n", PrefetchName(prefetch), spread.min, spread.median,
-                    prefetch == PatternScanner::ChosenPrefetch() ? "  (chosen)" : "");
+                    prefetch == PatternScanner::Prefetch::Measured ? "  (chosen)" : "");
     }
 }
 

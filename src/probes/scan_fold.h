@@ -1,0 +1,154 @@
+// The one-pattern loop of both vector paths, written once over the width of a vector. Each
+// instruction set's file (scan_sse2.cpp, scan_avx2.cpp) includes it with its own vector
+// operations, a struct of static routines:
+//   Type                      the vector
+//   Width                     its bytes
+//   Load(p)                   Width bytes from p, of any alignment
+//   Broadcast(b)              b in every byte
+//   Equal(a, b)               0xFF in each byte where a and b hold the same value, else 0
+//   And(a, b), Or(a, b)
+//   Any(v)                    whether a byte of v is not 0
+//   Bits(v)                   bit j set where byte j of v has its top bit set
+//   FindNarrower(range, pattern, prefetch)   the loop for a range too short for one vector
+// Everything here has internal linkage, so that each of those files compiles its own copy for
+// its own instruction set: one shared copy could be the AVX2 file's, which a processor without
+// AVX2 cannot run.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <immintrin.h>
+
+#include "probes/pattern_scanner.h"
+#include "probes/scan_pass.h"
+
+namespace {
+
+using PatternScanner::Prefetch;
+
+// How far ahead of the loops memory is requested: a page ahead, so that the next page is on its
+// way when the hardware prefetcher stops at the end of this one.
+constexpr std::uintptr_t PrefetchDistance = 4096;
+// The smallest unit whose protection can change on x86-64, and where the hardware prefetchers
+// stop.
+constexpr std::uintptr_t PageSize = 4096;
+
+std::size_t Remaining(const std::uint8_t* p, const std::uint8_t* end) {
+    return static_cast<std::size_t>(end - p);
+}
+
+// Asks for memory PrefetchDistance ahead of a step of `Step` bytes at p. Computed as an
+// integer: the address may lie past the span, where a pointer must not go. A prefetch never
+// faults, whatever the address.
+template <Prefetch Mode, std::size_t Step>
+[[gnu::always_inline]] inline void PrefetchAhead(const std::uint8_t* p) {
+    const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(p) + PrefetchDistance;
+    if constexpr (Mode == Prefetch::PerLine) {
+        for (std::size_t line = 0; line < Step; line += 64) {
+            _mm_prefetch(reinterpret_cast<const char*>(ahead + line), _MM_HINT_T0);
+        }
+    } else if constexpr (Mode == Prefetch::PerPage) {
+        // Exactly one step of every page begins within its first Step bytes.
+        if (ahead % PageSize < Step) {
+            _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
+        }
+    }
+}
+
+// The lowest start flagged in a block (bit j for the start block + j) at which the pattern
+// matches, or null; starts from startEnd on do not count.
+const std::uint8_t* FirstMatch(const std::uint8_t* block, std::uint32_t flagged, const std::uint8_t* startEnd,
+                               const PassPattern& pattern) {
+    for (; flagged != 0; flagged &= flagged - 1) {
+        const std::uint8_t* const at = block + __builtin_ctz(flagged);
+        if (at >= startEnd) {
+            return nullptr;
+        }
+        if (MatchesAt(at, pattern)) {
+            return at;
+        }
+    }
+    return nullptr;
+}
+
+// Where the one-pattern loop compares, for Width starts from s: the anchor's bytes, aligned once
+// the first step is done, and the partner's.
+template <class Vector>
+struct FoldStep {
+    const std::uint8_t* anchorAt; // s + anchor
+    std::ptrdiff_t partnerOffset; // from the anchor to the partner
+    typename Vector::Type anchorByte;
+    typename Vector::Type partnerByte;
+};
+
+// 0xFF for each of the Width starts from s whose anchor and partner hold the pattern's bytes.
+template <class Vector>
+[[gnu::always_inline]] inline typename Vector::Type Flags(const FoldStep<Vector>& step, std::size_t s) {
+    const std::uint8_t* const at = step.anchorAt + s;
+    return Vector::And(Vector::Equal(Vector::Load(at), step.anchorByte),
+                       Vector::Equal(Vector::Load(at + step.partnerOffset), step.partnerByte));
+}
+
+// The lowest start of the pattern in the range, or null: four vectors of starts per step, on
+// two of its fixed bytes, the whole pattern verified only where both match.
+template <class Vector, Prefetch Mode>
+const std::uint8_t* FoldFind(const ScanRange& range, const PassPattern& pattern) {
+    constexpr std::size_t Width = Vector::Width;
+    constexpr std::size_t Step = 4 * Width;
+    const PatternPlan& plan = pattern.plan;
+    // The bytes a vector of starts reads, from its first start on.
+    const std::size_t reads = Width + (plan.anchor > plan.partner ? plan.anchor : plan.partner);
+    if (Remaining(range.begin, range.end) < reads) {
+        return Vector::FindNarrower(range, pattern, Mode);
+    }
+    const std::uint8_t* const startEnd = StartEnd(range, plan.length);
+    const FoldStep<Vector> step{range.begin + plan.anchor,
+                                static_cast<std::ptrdiff_t>(plan.partner) - static_cast<std::ptrdiff_t>(plan.anchor),
+                                Vector::Broadcast(pattern.pattern->bytes[plan.anchor]),
+                                Vector::Broadcast(pattern.pattern->bytes[plan.partner])};
+    const auto single = [&](std::size_t s) __attribute__((always_inline)) {
+        return FirstMatch(range.begin + s, Vector::Bits(Flags(step, s)), startEnd, pattern);
+    };
+    if (const std::uint8_t* hit = single(0)) {
+        return hit;
+    }
+    // From here on the anchor's loads are aligned: the first aligned one after the first step.
+    const std::size_t last = static_cast<std::size_t>(startEnd - range.begin);
+    std::size_t s = Width - reinterpret_cast<std::uintptr_t>(step.anchorAt) % Width;
+    for (; s < last && Remaining(range.begin + s, range.end) >= Step - Width + reads; s += Step) {
+        PrefetchAhead<Mode, Step>(range.begin + s);
+        const typename Vector::Type any =
+            Vector::Or(Vector::Or(Flags(step, s), Flags(step, s + Width)),
+                       Vector::Or(Flags(step, s + 2 * Width), Flags(step, s + 3 * Width)));
+        if (Vector::Any(any)) {
+            for (std::size_t block = s; block < s + Step; block += Width) {
+                if (const std::uint8_t* hit = single(block)) {
+                    return hit;
+                }
+            }
+        }
+    }
+    for (; s < last && Remaining(range.begin + s, range.end) >= reads; s += Width) {
+        if (const std::uint8_t* hit = single(s)) {
+            return hit;
+        }
+    }
+    // The last starts, in one step that overlaps the one before and ends where the range does.
+    return s < last ? single(Remaining(range.begin, range.end) - reads) : nullptr;
+}
+
+template <class Vector>
+const std::uint8_t* FoldFindWith(Prefetch prefetch, const ScanRange& range, const PassPattern& pattern) {
+    switch (prefetch) {
+    case Prefetch::PerPage:
+        return FoldFind<Vector, Prefetch::PerPage>(range, pattern);
+    case Prefetch::None:
+        return FoldFind<Vector, Prefetch::None>(range, pattern);
+    case Prefetch::PerLine:
+    case Prefetch::Measured:
+        break;
+    }
+    return FoldFind<Vector, Prefetch::PerLine>(range, pattern);
+}
+
+} // namespace
