@@ -101,22 +101,28 @@ const std::uint8_t* FoldFind(const ScanRange& range, const PassPattern& pattern)
     if (Remaining(range.begin, range.end) < reads) {
         return Vector::FindNarrower(range, pattern, Mode);
     }
+    const std::uint8_t* const begin = range.begin;
     const std::uint8_t* const startEnd = StartEnd(range, plan.length);
-    const FoldStep<Vector> step{range.begin + plan.anchor,
+    const FoldStep<Vector> step{begin + plan.anchor,
                                 static_cast<std::ptrdiff_t>(plan.partner) - static_cast<std::ptrdiff_t>(plan.anchor),
                                 Vector::Broadcast(pattern.pattern->bytes[plan.anchor]),
                                 Vector::Broadcast(pattern.pattern->bytes[plan.partner])};
     const auto single = [&](std::size_t s) __attribute__((always_inline)) {
-        return FirstMatch(range.begin + s, Vector::Bits(Flags(step, s)), startEnd, pattern);
+        return FirstMatch(begin + s, Vector::Bits(Flags(step, s)), startEnd, pattern);
     };
     if (const std::uint8_t* hit = single(0)) {
         return hit;
     }
     // From here on the anchor's loads are aligned: the first aligned one after the first step.
-    const std::size_t last = static_cast<std::size_t>(startEnd - range.begin);
+    // Four vectors of starts at a time while all of them lie before the starts' end and read
+    // inside the range, then one at a time.
+    const std::size_t size = Remaining(begin, range.end);
+    const std::size_t last = static_cast<std::size_t>(startEnd - begin);
+    const std::size_t wideEnd = size - reads + Width >= Step ? size - reads + Width - Step + 1 : 0;
+    const std::size_t narrowEnd = size - reads + 1;
     std::size_t s = Width - reinterpret_cast<std::uintptr_t>(step.anchorAt) % Width;
-    for (; s < last && Remaining(range.begin + s, range.end) >= Step - Width + reads; s += Step) {
-        PrefetchAhead<Mode, Step>(range.begin + s);
+    for (const std::size_t end = wideEnd < last ? wideEnd : last; s < end; s += Step) {
+        PrefetchAhead<Mode, Step>(begin + s);
         const typename Vector::Type any =
             Vector::Or(Vector::Or(Flags(step, s), Flags(step, s + Width)),
                        Vector::Or(Flags(step, s + 2 * Width), Flags(step, s + 3 * Width)));
@@ -128,13 +134,13 @@ const std::uint8_t* FoldFind(const ScanRange& range, const PassPattern& pattern)
             }
         }
     }
-    for (; s < last && Remaining(range.begin + s, range.end) >= reads; s += Width) {
+    for (const std::size_t end = narrowEnd < last ? narrowEnd : last; s < end; s += Width) {
         if (const std::uint8_t* hit = single(s)) {
             return hit;
         }
     }
     // The last starts, in one step that overlaps the one before and ends where the range does.
-    return s < last ? single(Remaining(range.begin, range.end) - reads) : nullptr;
+    return s < last ? single(size - reads) : nullptr;
 }
 
 template <class Vector>
