@@ -79,24 +79,29 @@ constexpr FilterPair RarestFixedPair(const char* mask, const std::uint8_t* bytes
 
 } // namespace PatternPlanRules
 
-// The plan of the pattern with this mask and these bytes. A null mask or bytes, or an empty
-// mask, plans a pattern of length 0, which is never scanned.
-constexpr PatternPlan PlanPattern(const char* mask, const std::uint8_t* bytes) {
+namespace PatternPlanRules {
+
+// The plan of a mask and bytes that are not null.
+constexpr PatternPlan PlanOf(const char* mask, const std::uint8_t* bytes) {
     PatternPlan plan{};
-    if (mask == nullptr || bytes == nullptr) {
-        return plan;
-    }
-    plan.length = PatternPlanRules::MaskLength(mask);
-    const std::size_t anchor = PatternPlanRules::RarestFixed(mask, bytes, plan.length, plan.length);
+    plan.length = MaskLength(mask);
+    const std::size_t anchor = RarestFixed(mask, bytes, plan.length, plan.length);
     if (anchor == plan.length) {
         return plan;
     }
-    const std::size_t partner = PatternPlanRules::RarestFixed(mask, bytes, plan.length, anchor);
+    const std::size_t partner = RarestFixed(mask, bytes, plan.length, anchor);
     plan.anchor = anchor;
     plan.partner = partner < plan.length ? partner : anchor;
     for (std::size_t distance = 1; distance <= FilterDistances; ++distance) {
-        plan.filterPairs[distance - 1] =
-            PatternPlanRules::RarestFixedPair(mask, bytes, plan.length, anchor, distance);
+        plan.filterPairs[distance - 1] = RarestFixedPair(mask, bytes, plan.length, anchor, distance);
     }
     return plan;
+}
+
+} // namespace PatternPlanRules
+
+// The plan of the pattern with this mask and these bytes. A null mask or bytes, or an empty
+// mask, plans a pattern of length 0, which is never scanned.
+constexpr PatternPlan PlanPattern(const char* mask, const std::uint8_t* bytes) {
+    return mask == nullptr || bytes == nullptr ? PatternPlan{} : PatternPlanRules::PlanOf(mask, bytes);
 }

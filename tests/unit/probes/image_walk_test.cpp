@@ -217,7 +217,9 @@ struct RevokedPages {
              const std::vector<std::size_t>& revoked) const {
         SimProtectPages(pages, count, SimPageAccess::ReadWrite);
         std::memset(pages, 0x90, count * Page);
-        std::memcpy(pages, memory.data(), std::min(memory.size(), count * Page));
+        if (!memory.empty()) {
+            std::memcpy(pages, memory.data(), std::min(memory.size(), count * Page));
+        }
         for (const auto& [pattern, at] : plants) {
             std::memcpy(pages + at, pattern->bytes, LengthOf(*pattern));
         }
