@@ -120,18 +120,22 @@ void Restore(ScanPass& pass, const Answers& answers) {
 
 // The chunk's prefetch: the tuning's, or with Measured, the measurement's for the loop it runs.
 Prefetch ChunkPrefetch(ScanTuning tuning, const ScanPass& pass) {
-    return tuning.prefetch == Prefetch::Measured ? PrefetchMeasure::ChunkChoice(PrefetchMeasure::LoopOf(OpenCount(pass)))
+    return tuning.prefetch == Prefetch::Measured ? PrefetchMeasure::ChunkChoice(LoopOf(pass))
                                                  : tuning.prefetch;
 }
 
 // Searches one chunk under the guard; false when a fault ended it, with the faulting address
-// and the pass's answers as they were before it. A chunk that found nothing counts as a trial
-// of its prefetch.
+// and the pass's answers as they were before it. While the loop's prefetch is being measured, a
+// chunk long enough to count is timed, and counts as a trial of its prefetch when it found
+// nothing.
 bool SearchChunk(ScanTuning tuning, const ScanRange& range, ScanPass& pass, std::uintptr_t& faultAddress) {
     const Answers before = AnswersOf(pass);
-    const ScanLoop loop = PrefetchMeasure::LoopOf(OpenCount(pass));
+    const ScanLoop loop = LoopOf(pass);
+    const std::size_t bytes = Remaining(range.begin, range.startLimit);
+    const bool trial = tuning.prefetch == Prefetch::Measured && !PrefetchMeasure::IsMeasured(loop);
+    const bool timed = trial && bytes >= LeastTrialBytes;
     GuardedScan scan{tuning.path, ChunkPrefetch(tuning, pass), range, &pass};
-    const std::uint64_t start = PrefetchMeasure::Cycles();
+    const std::uint64_t start = timed ? PrefetchMeasure::Cycles() : 0;
     if (!Platform::RunGuarded(RunGuardedScan, &scan, faultAddress)) {
         if (tuning.path == ScanPath::Avx2) {
             ScanLoops::LeaveAvx2();
@@ -139,9 +143,8 @@ bool SearchChunk(ScanTuning tuning, const ScanRange& range, ScanPass& pass, std:
         Restore(pass, before);
         return false;
     }
-    if (tuning.prefetch == Prefetch::Measured && pass.open == before.open) {
-        PrefetchMeasure::RecordChunk(loop, scan.prefetch, Remaining(range.begin, range.startLimit),
-                                     PrefetchMeasure::Cycles() - start);
+    if (timed && pass.open == before.open) {
+        PrefetchMeasure::RecordChunk(loop, scan.prefetch, bytes, PrefetchMeasure::Cycles() - start);
     }
     return true;
 }

@@ -12,7 +12,11 @@ bool IsSearchable(const BytePattern* pattern) {
            pattern->mask[0] != '\0';
 }
 
+// A compiled plan knows: its anchor is a fixed byte unless the pattern has none.
 bool HasFixedByte(const BytePattern& pattern) {
+    if (pattern.plan != nullptr) {
+        return pattern.mask[pattern.plan->anchor] != '?';
+    }
     for (const char* m = pattern.mask; *m != '\0'; ++m) {
         if (*m != '?') {
             return true;
@@ -52,7 +56,8 @@ const std::uint8_t* FirstFitInSpan(const std::uint8_t* begin, const std::uint8_t
 template <class Search, class FirstFit>
 void FindEachBy(const BytePattern* const* patterns, const std::uint8_t** matches, std::size_t count,
                 Search search, FirstFit firstFit) {
-    ScanPass pass{};
+    ScanPass pass;
+    StartPass(pass);
     for (std::size_t i = 0; i < count; ++i) {
         matches[i] = nullptr;
         if (IsSearchable(patterns[i]) && !HasFixedByte(*patterns[i])) {
@@ -66,7 +71,7 @@ void FindEachBy(const BytePattern* const* patterns, const std::uint8_t** matches
             }
             search(pass);
             WriteAnswers(pass, matches);
-            pass = ScanPass{};
+            StartPass(pass);
         }
     }
 }
@@ -123,7 +128,7 @@ void FindEachInSpanWith(ScanTuning tuning, const std::uint8_t* begin, const std:
     tuning = Runnable(tuning);
     const auto search = [&](ScanPass& pass) {
         const Prefetch prefetch = tuning.prefetch == Prefetch::Measured
-                                      ? PrefetchMeasure::Chosen(PrefetchMeasure::LoopOf(OpenCount(pass)))
+                                      ? PrefetchMeasure::Chosen(LoopOf(pass))
                                       : tuning.prefetch;
         ScanLoops::ScanRangeWith(tuning.path, prefetch, {begin, end, end}, pass);
     };

@@ -8,15 +8,9 @@ namespace {
 
 using PatternScanner::Prefetch;
 
-constexpr Prefetch Choices[PrefetchChoices] = {Prefetch::PerLine, Prefetch::PerPage, Prefetch::None};
-
-PrefetchTrials& TrialsOf(ScanLoop loop) {
-    return PrefetchMeasurements.loops[loop == ScanLoop::OnePattern ? 0 : 1];
-}
-
 std::size_t IndexOf(Prefetch prefetch) {
     for (std::size_t i = 0; i < PrefetchChoices; ++i) {
-        if (Choices[i] == prefetch) {
+        if (PrefetchChoiceOrder[i] == prefetch) {
             return i;
         }
     }
@@ -41,7 +35,7 @@ void DecideWhenDone(PrefetchTrials& trials) {
         }
         fastest = trials.fastest[i] < trials.fastest[fastest] ? i : fastest;
     }
-    trials.chosen = Choices[fastest];
+    trials.chosen = PrefetchChoiceOrder[fastest];
     trials.measured = true;
 }
 
@@ -49,17 +43,8 @@ void DecideWhenDone(PrefetchTrials& trials) {
 
 namespace PrefetchMeasure {
 
-ScanLoop LoopOf(std::size_t openPatterns) {
-    return openPatterns > 1 ? ScanLoop::SeveralPatterns : ScanLoop::OnePattern;
-}
-
-Prefetch ChunkChoice(ScanLoop loop) {
-    const PrefetchTrials& trials = TrialsOf(loop);
-    return trials.measured ? trials.chosen : Choices[trials.next % PrefetchChoices];
-}
-
 void RecordChunk(ScanLoop loop, Prefetch prefetch, std::size_t bytes, std::uint64_t cycles) {
-    PrefetchTrials& trials = TrialsOf(loop);
+    PrefetchTrials& trials = PrefetchMeasurements.loops[loop == ScanLoop::OnePattern ? 0 : 1];
     if (trials.measured || prefetch == Prefetch::Measured) {
         return;
     }
@@ -71,15 +56,6 @@ void RecordChunk(ScanLoop loop, Prefetch prefetch, std::size_t bytes, std::uint6
     }
     trials.next = static_cast<std::uint8_t>((index + 1) % PrefetchChoices);
     DecideWhenDone(trials);
-}
-
-Prefetch Chosen(ScanLoop loop) {
-    const PrefetchTrials& trials = TrialsOf(loop);
-    return trials.measured ? trials.chosen : Prefetch::PerLine;
-}
-
-bool IsMeasured(ScanLoop loop) {
-    return TrialsOf(loop).measured;
 }
 
 std::uint64_t Cycles() {

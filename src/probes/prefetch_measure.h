@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 #include "probes/pattern_scanner.h"
 
@@ -20,7 +21,10 @@ enum class ScanLoop {
     SeveralPatterns, // with more than one
 };
 
-inline constexpr std::size_t PrefetchChoices = 3; // PerLine, PerPage, None
+// The choices, in the order the trials take them.
+inline constexpr PatternScanner::Prefetch PrefetchChoiceOrder[] = {
+    PatternScanner::Prefetch::PerLine, PatternScanner::Prefetch::PerPage, PatternScanner::Prefetch::None};
+inline constexpr std::size_t PrefetchChoices = std::size(PrefetchChoiceOrder);
 inline constexpr std::size_t TrialRounds = 3;
 inline constexpr std::size_t LeastTrialBytes = std::size_t{128} << 10;
 
@@ -41,19 +45,32 @@ extern PrefetchMeasureRecord PrefetchMeasurements;
 
 namespace PrefetchMeasure {
 
-// The loop a chunk of the pass runs.
-ScanLoop LoopOf(std::size_t openPatterns);
+// Asked at every chunk of a search, so kept where the compiler can see them.
+inline const PrefetchTrials& TrialsOf(ScanLoop loop) {
+    return PrefetchMeasurements.loops[loop == ScanLoop::OnePattern ? 0 : 1];
+}
+
+inline bool IsMeasured(ScanLoop loop) {
+    return TrialsOf(loop).measured;
+}
+
 // The prefetch for the next chunk through the loop: the measured one, or while it is not
 // measured yet, the next trial's.
-PatternScanner::Prefetch ChunkChoice(ScanLoop loop);
+inline PatternScanner::Prefetch ChunkChoice(ScanLoop loop) {
+    const PrefetchTrials& trials = TrialsOf(loop);
+    return trials.measured ? trials.chosen : PrefetchChoiceOrder[trials.next % PrefetchChoices];
+}
+
 // A chunk that ran under `prefetch` (one of the three), read `bytes` and took `cycles`. A trial
 // while the loop is not measured yet, counted when it read at least LeastTrialBytes; the next
 // trial then takes the next choice. Nothing once the loop is measured.
 void RecordChunk(ScanLoop loop, PatternScanner::Prefetch prefetch, std::size_t bytes, std::uint64_t cycles);
 // The measured prefetch, or PerLine while the loop is not measured yet: of the choices, the one
 // measured fastest where figures exist for both loops.
-PatternScanner::Prefetch Chosen(ScanLoop loop);
-bool IsMeasured(ScanLoop loop);
+inline PatternScanner::Prefetch Chosen(ScanLoop loop) {
+    const PrefetchTrials& trials = TrialsOf(loop);
+    return trials.measured ? trials.chosen : PatternScanner::Prefetch::PerLine;
+}
 // The processor's time-stamp counter, which counts at a constant rate on every processor with
 // AVX2 and most before it.
 std::uint64_t Cycles();

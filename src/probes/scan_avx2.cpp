@@ -136,7 +136,7 @@ void FilterFindEach(const ScanRange& range, ScanPass& pass) {
     // The positions that matter end where the last start of some pattern has its first place.
     const std::uint8_t* positionEnd = range.begin;
     for (std::size_t i = 0; i < pass.count; ++i) {
-        run.startEnds[i] = StartEnd(range, pass.patterns[i].plan.length);
+        run.startEnds[i] = StartEnd(range, pass.patterns[i].plan->length);
         const std::size_t reach = Remaining(range.begin, run.startEnds[i]) + pass.filter.offset[i];
         const std::uint8_t* const end = reach < Remaining(range.begin, range.end) ? range.begin + reach : range.end;
         positionEnd = end > positionEnd ? end : positionEnd;
@@ -157,12 +157,17 @@ void FilterFindEach(const ScanRange& range, ScanPass& pass) {
         }
         lookups = LookupsOf(pass);
     }
+    const auto single = [&](const std::uint8_t* at) __attribute__((always_inline)) {
+        if (Avx2Vector::Any(Candidates(lookups, at))) {
+            VerifyCandidates(run, at);
+        }
+    };
     for (; q < positionEnd && Remaining(q, end) >= Width + distance && pass.open != 0; q += Width) {
-        VerifyCandidates(run, q);
+        single(q);
     }
     if (q < positionEnd && pass.open != 0) {
         // The last positions, in one vector that overlaps the one before and ends where the range does.
-        VerifyCandidates(run, end - (Width + distance));
+        single(end - (Width + distance));
         q = end - distance;
     }
     FinishPortably(run, q);

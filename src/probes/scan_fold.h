@@ -95,7 +95,7 @@ template <class Vector, Prefetch Mode>
 const std::uint8_t* FoldFind(const ScanRange& range, const PassPattern& pattern) {
     constexpr std::size_t Width = Vector::Width;
     constexpr std::size_t Step = 4 * Width;
-    const PatternPlan& plan = pattern.plan;
+    const PatternPlan& plan = *pattern.plan;
     // The bytes a vector of starts reads, from its first start on.
     const std::size_t reads = Width + (plan.anchor > plan.partner ? plan.anchor : plan.partner);
     if (Remaining(range.begin, range.end) < reads) {
@@ -108,7 +108,8 @@ const std::uint8_t* FoldFind(const ScanRange& range, const PassPattern& pattern)
                                 Vector::Broadcast(pattern.pattern->bytes[plan.anchor]),
                                 Vector::Broadcast(pattern.pattern->bytes[plan.partner])};
     const auto single = [&](std::size_t s) __attribute__((always_inline)) {
-        return FirstMatch(begin + s, Vector::Bits(Flags(step, s)), startEnd, pattern);
+        const std::uint32_t flagged = Vector::Bits(Flags(step, s));
+        return flagged == 0 ? nullptr : FirstMatch(begin + s, flagged, startEnd, pattern);
     };
     if (const std::uint8_t* hit = single(0)) {
         return hit;

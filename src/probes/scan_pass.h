@@ -10,11 +10,12 @@
 #include "probes/byte_pattern.h"
 #include "probes/pattern_plan.h"
 #include "probes/pattern_scanner.h"
+#include "probes/prefetch_measure.h"
 
 struct PassPattern {
     const BytePattern* pattern;
-    PatternPlan plan;
-    std::size_t slot; // where the caller wants the answer
+    const PatternPlan* plan; // the compiled one, or the one the pass made (ScanPass::made)
+    std::size_t slot;        // where the caller wants the answer
 };
 
 // How the filter of several patterns reads for the patterns of a pass. At each position q it
@@ -30,8 +31,10 @@ struct FilterTables {
     std::uint8_t high[2][16];
 };
 
+// Made ready by StartPass alone, so that nothing more than what a pass uses is written for it.
 struct ScanPass {
     PassPattern patterns[PatternScanner::MaxPatternsPerPass];
+    PatternPlan made[PatternScanner::MaxPatternsPerPass]; // the plans of patterns made at run time
     std::size_t count;
     std::uint32_t open; // bit i: patterns[i] has no answer yet
     const std::uint8_t* found[PatternScanner::MaxPatternsPerPass];
@@ -47,14 +50,18 @@ struct ScanRange {
     const std::uint8_t* end;
 };
 
+// An empty pass; the place where it lies must stay the pass's while it is used.
+void StartPass(ScanPass& pass);
+
 // Adds a pattern that is searchable and has a fixed byte, with its plan (the compiled one when
 // it has one), to a pass that has room for it; its answer starts as null.
 void AddToPass(ScanPass& pass, const BytePattern& pattern, std::size_t slot);
 
-// Makes the filter's tables for the patterns of the pass, at the distance where their filter
-// pairs promise the fewest stops that are no match. Both places lie inside each pattern that
-// has a fixed pair at that distance; a pattern without one is known by its anchor alone, put in
-// the place that keeps the other inside the pattern where its length allows.
+// Makes the filter's tables for the patterns of the pass (filter_plan.cpp), at the distance where
+// their filter pairs promise the fewest stops that are no match. Both places lie inside each
+// pattern that has a fixed pair at that distance; a pattern without one is known by its anchor
+// alone, put in the place that keeps the other inside the pattern where its length allows. The
+// tables made last for patterns with compiled plans are kept, and taken again for the same plans.
 void PlanFilter(ScanPass& pass);
 
 // The end of the starts in the range at which a pattern of `length` fits: the range's start
@@ -68,4 +75,8 @@ bool MatchesAt(const std::uint8_t* at, const PassPattern& pattern);
 // The answer of patterns[index], which leaves the open ones.
 void RecordMatch(ScanPass& pass, std::size_t index, const std::uint8_t* at);
 
-std::size_t OpenCount(const ScanPass& pass);
+// The loop a chunk of the pass runs: SeveralPatterns while more than one pattern is open.
+// (Inline for the chunks' sake; the AVX2 file must not use it, see scan_fold.h.)
+inline ScanLoop LoopOf(const ScanPass& pass) {
+    return (pass.open & (pass.open - 1)) != 0 ? ScanLoop::SeveralPatterns : ScanLoop::OnePattern;
+}

@@ -39,7 +39,7 @@ void ScanRangeWith(ScanPath path, Prefetch prefetch, const ScanRange& range, Sca
         FindEachPortable(range, pass);
         return;
     }
-    if (path == ScanPath::Avx2 && OpenCount(pass) > 1) {
+    if (path == ScanPath::Avx2 && LoopOf(pass) == ScanLoop::SeveralPatterns) {
         FindEachAvx2(range, pass, prefetch);
         return;
     }

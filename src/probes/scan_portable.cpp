@@ -6,7 +6,7 @@
 namespace ScanLoops {
 
 const std::uint8_t* FindPortable(const ScanRange& range, const PassPattern& pattern) {
-    const std::uint8_t* const startEnd = StartEnd(range, pattern.plan.length);
+    const std::uint8_t* const startEnd = StartEnd(range, pattern.plan->length);
     for (const std::uint8_t* at = range.begin; at < startEnd; ++at) {
         if (MatchesAt(at, pattern)) {
             return at;
@@ -19,7 +19,7 @@ void FindEachPortable(const ScanRange& range, ScanPass& pass) {
     const std::uint8_t* startEnds[PatternScanner::MaxPatternsPerPass] = {};
     const std::uint8_t* farthest = range.begin;
     for (std::size_t i = 0; i < pass.count; ++i) {
-        startEnds[i] = StartEnd(range, pass.patterns[i].plan.length);
+        startEnds[i] = StartEnd(range, pass.patterns[i].plan->length);
         farthest = startEnds[i] > farthest ? startEnds[i] : farthest;
     }
     for (const std::uint8_t* at = range.begin; at < farthest && pass.open != 0; ++at) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -135,7 +136,8 @@ TEST(PlanFilter, AcceptsExactlyEachPatternsFilterBytes) {
     for (int round = 0; round < 200; ++round) {
         const std::vector<RandomPattern> storage = RandomPatterns(2 + random() % 7, random);
         std::vector<BytePattern> patterns;
-        ScanPass pass{};
+        ScanPass pass;
+        StartPass(pass);
         for (std::size_t i = 0; i < storage.size(); ++i) {
             patterns.push_back(storage[i].pattern());
         }
@@ -147,18 +149,18 @@ TEST(PlanFilter, AcceptsExactlyEachPatternsFilterBytes) {
         ASSERT_TRUE(distance >= 1 && distance <= FilterDistances);
         std::uint64_t weight = 0;
         for (std::size_t i = 0; i < pass.count; ++i) {
-            weight += pass.patterns[i].plan.filterPairs[distance - 1].weight;
+            weight += pass.patterns[i].plan->filterPairs[distance - 1].weight;
         }
         for (std::size_t other = 1; other <= FilterDistances; ++other) {
             std::uint64_t otherWeight = 0;
             for (std::size_t i = 0; i < pass.count; ++i) {
-                otherWeight += pass.patterns[i].plan.filterPairs[other - 1].weight;
+                otherWeight += pass.patterns[i].plan->filterPairs[other - 1].weight;
             }
             EXPECT_LE(weight, otherWeight) << "distance " << other;
         }
         for (std::size_t i = 0; i < pass.count; ++i) {
             const BytePattern& pattern = patterns[i];
-            const PatternPlan& plan = pass.patterns[i].plan;
+            const PatternPlan& plan = *pass.patterns[i].plan;
             const FilterPair& pair = plan.filterPairs[distance - 1];
             const std::size_t offset = pass.filter.offset[i];
             if (pair.paired) {
@@ -180,16 +182,48 @@ TEST(PlanFilter, AcceptsExactlyEachPatternsFilterBytes) {
     }
 }
 
+// The tables kept from the last pass of compiled plans are taken again only for the same plans:
+// passes of two of the four patterns, one after the other and again, each planned as the same
+// patterns made at run time (whose tables are never kept) are planned.
+TEST(PlanFilter, TakesTheTablesItKeptOnlyForTheSamePlans) {
+    const std::vector<const BytePattern*>& real = PatternSets()[1];
+    const std::vector<std::vector<std::size_t>> passes = {{0, 1}, {2, 3}, {0, 1}, {0, 2}, {2, 3}, {1, 0}};
+    for (const std::vector<std::size_t>& which : passes) {
+        ScanPass compiled;
+        ScanPass madeNow;
+        StartPass(compiled);
+        StartPass(madeNow);
+        std::vector<BytePattern> unplanned;
+        for (const std::size_t i : which) {
+            unplanned.push_back({real[i]->mask, real[i]->bytes});
+        }
+        for (std::size_t i = 0; i < which.size(); ++i) {
+            AddToPass(compiled, *real[which[i]], i);
+            AddToPass(madeNow, unplanned[i], i);
+        }
+        PlanFilter(compiled);
+        PlanFilter(madeNow);
+        const std::string name = std::to_string(which[0]) + " and " + std::to_string(which[1]);
+        EXPECT_EQ(compiled.filter.distance, madeNow.filter.distance) << name;
+        EXPECT_EQ(std::memcmp(compiled.filter.low, madeNow.filter.low, sizeof compiled.filter.low), 0) << name;
+        EXPECT_EQ(std::memcmp(compiled.filter.high, madeNow.filter.high, sizeof compiled.filter.high), 0) << name;
+        for (std::size_t i = 0; i < which.size(); ++i) {
+            EXPECT_EQ(compiled.filter.offset[i], madeNow.filter.offset[i]) << name;
+        }
+    }
+}
+
 // The plugin's own pass: each of the four patterns known by two fixed bytes of its own.
 TEST(PlanFilter, KnowsEachOfTheFourProbePatternsByTwoFixedBytes) {
-    ScanPass pass{};
+    ScanPass pass;
+    StartPass(pass);
     const std::vector<const BytePattern*> real = PatternSets()[1];
     for (std::size_t i = 0; i < real.size(); ++i) {
         AddToPass(pass, *real[i], i);
     }
     PlanFilter(pass);
     for (std::size_t i = 0; i < real.size(); ++i) {
-        EXPECT_TRUE(pass.patterns[i].plan.filterPairs[pass.filter.distance - 1].paired) << real[i]->mask;
+        EXPECT_TRUE(pass.patterns[i].plan->filterPairs[pass.filter.distance - 1].paired) << real[i]->mask;
     }
 }
 

@@ -87,10 +87,4 @@ TEST(PrefetchMeasure, KeepsItsChoiceOnceMeasured) {
     EXPECT_FALSE(PrefetchMeasure::IsMeasured(ScanLoop::OnePattern)) << "a freshly loaded plugin";
 }
 
-TEST(PrefetchMeasure, TakesAPassOfSeveralPatternsForTheFilter) {
-    EXPECT_EQ(PrefetchMeasure::LoopOf(1), ScanLoop::OnePattern);
-    EXPECT_EQ(PrefetchMeasure::LoopOf(2), ScanLoop::SeveralPatterns);
-    EXPECT_EQ(PrefetchMeasure::LoopOf(8), ScanLoop::SeveralPatterns);
-}
-
 } // namespace
