@@ -21,7 +21,8 @@ struct Avx2Vector {
     [[gnu::always_inline]] static Type Equal(Type a, Type b) { return _mm256_cmpeq_epi8(a, b); }
     [[gnu::always_inline]] static Type And(Type a, Type b) { return _mm256_and_si256(a, b); }
     [[gnu::always_inline]] static Type Or(Type a, Type b) { return _mm256_or_si256(a, b); }
-    [[gnu::always_inline]] static bool Any(Type v) { return _mm256_testz_si256(v, v) == 0; }
+    // (A mask and a test keep a core reading memory faster than a vptest.)
+    [[gnu::always_inline]] static bool Any(Type v) { return _mm256_movemask_epi8(v) != 0; }
     [[gnu::always_inline]] static std::uint32_t Bits(Type v) {
         return static_cast<std::uint32_t>(_mm256_movemask_epi8(v));
     }
@@ -62,6 +63,12 @@ struct Lookups {
     const __m256i nibble = _mm256_set1_epi8(0x0F);
     return _mm256_and_si256(_mm256_shuffle_epi8(low, _mm256_and_si256(bytes, nibble)),
                             _mm256_shuffle_epi8(high, _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble)));
+}
+
+// Whether a pattern's bit is set anywhere in the candidates (which are bit sets, not the 0xFF
+// masks that Avx2Vector::Any reads).
+[[gnu::always_inline]] inline bool AnyCandidate(__m256i candidates) {
+    return _mm256_testz_si256(candidates, candidates) == 0;
 }
 
 // For each of the 32 positions from q, the open patterns that accept both of its bytes.
@@ -147,7 +154,7 @@ void FilterFindEach(const ScanRange& range, ScanPass& pass) {
     for (; q < positionEnd && Remaining(q, end) >= Step + distance; q += Step) {
         PrefetchAhead<Mode, Step>(q);
         const __m256i any = _mm256_or_si256(Candidates(lookups, q), Candidates(lookups, q + Width));
-        if (!Avx2Vector::Any(any)) {
+        if (!AnyCandidate(any)) {
             continue;
         }
         VerifyCandidates(run, q);
@@ -158,7 +165,7 @@ void FilterFindEach(const ScanRange& range, ScanPass& pass) {
         lookups = LookupsOf(pass);
     }
     const auto single = [&](const std::uint8_t* at) __attribute__((always_inline)) {
-        if (Avx2Vector::Any(Candidates(lookups, at))) {
+        if (AnyCandidate(Candidates(lookups, at))) {
             VerifyCandidates(run, at);
         }
     };

@@ -7,7 +7,7 @@
 //   Broadcast(b)              b in every byte
 //   Equal(a, b)               0xFF in each byte where a and b hold the same value, else 0
 //   And(a, b), Or(a, b)
-//   Any(v)                    whether a byte of v is not 0
+//   Any(v)                    whether a byte of v has its top bit set (of bytes 0xFF or 0)
 //   Bits(v)                   bit j set where byte j of v has its top bit set
 //   FindNarrower(range, pattern, prefetch)   the loop for a range too short for one vector
 // Everything here has internal linkage, so that each of those files compiles its own copy for
@@ -81,16 +81,28 @@ struct FoldStep {
     typename Vector::Type partnerByte;
 };
 
-// 0xFF for each of the Width starts from s whose anchor and partner hold the pattern's bytes.
+// 0xFF for each of the Width starts from s whose anchor holds the pattern's byte.
 template <class Vector>
-[[gnu::always_inline]] inline typename Vector::Type Flags(const FoldStep<Vector>& step, std::size_t s) {
-    const std::uint8_t* const at = step.anchorAt + s;
-    return Vector::And(Vector::Equal(Vector::Load(at), step.anchorByte),
-                       Vector::Equal(Vector::Load(at + step.partnerOffset), step.partnerByte));
+[[gnu::always_inline]] inline typename Vector::Type AnchorFlags(const FoldStep<Vector>& step, std::size_t s) {
+    return Vector::Equal(Vector::Load(step.anchorAt + s), step.anchorByte);
 }
 
-// The lowest start of the pattern in the range, or null: four vectors of starts per step, on
-// two of its fixed bytes, the whole pattern verified only where both match.
+// Of the anchor's flags, those whose partner holds the pattern's byte too.
+template <class Vector>
+[[gnu::always_inline]] inline typename Vector::Type BothFlags(const FoldStep<Vector>& step, std::size_t s,
+                                                              typename Vector::Type anchorFlags) {
+    return Vector::And(anchorFlags, Vector::Equal(Vector::Load(step.anchorAt + s + step.partnerOffset), step.partnerByte));
+}
+
+template <class Vector>
+[[gnu::always_inline]] inline typename Vector::Type Flags(const FoldStep<Vector>& step, std::size_t s) {
+    return BothFlags(step, s, AnchorFlags(step, s));
+}
+
+// The lowest start of the pattern in the range, or null: four vectors of starts per step on the
+// pattern's rarest fixed byte alone, one aligned load per vector, which keeps a core reading as
+// fast as memory gives; where it matches, the next rarest as well; the whole pattern verified
+// only where both match.
 template <class Vector, Prefetch Mode>
 const std::uint8_t* FoldFind(const ScanRange& range, const PassPattern& pattern) {
     constexpr std::size_t Width = Vector::Width;
@@ -124,10 +136,17 @@ const std::uint8_t* FoldFind(const ScanRange& range, const PassPattern& pattern)
     std::size_t s = Width - reinterpret_cast<std::uintptr_t>(step.anchorAt) % Width;
     for (const std::size_t end = wideEnd < last ? wideEnd : last; s < end; s += Step) {
         PrefetchAhead<Mode, Step>(begin + s);
-        const typename Vector::Type any =
-            Vector::Or(Vector::Or(Flags(step, s), Flags(step, s + Width)),
-                       Vector::Or(Flags(step, s + 2 * Width), Flags(step, s + 3 * Width)));
-        if (Vector::Any(any)) {
+        const typename Vector::Type a0 = AnchorFlags(step, s);
+        const typename Vector::Type a1 = AnchorFlags(step, s + Width);
+        const typename Vector::Type a2 = AnchorFlags(step, s + 2 * Width);
+        const typename Vector::Type a3 = AnchorFlags(step, s + 3 * Width);
+        if (!Vector::Any(Vector::Or(Vector::Or(a0, a1), Vector::Or(a2, a3)))) {
+            continue;
+        }
+        const typename Vector::Type both =
+            Vector::Or(Vector::Or(BothFlags(step, s, a0), BothFlags(step, s + Width, a1)),
+                       Vector::Or(BothFlags(step, s + 2 * Width, a2), BothFlags(step, s + 3 * Width, a3)));
+        if (Vector::Any(both)) {
             for (std::size_t block = s; block < s + Step; block += Width) {
                 if (const std::uint8_t* hit = single(block)) {
                     return hit;
