@@ -71,6 +71,10 @@ const std::uint8_t* FirstMatch(const std::uint8_t* block, std::uint32_t flagged,
     return nullptr;
 }
 
+// The stops of the one-pattern loop on its rarest byte alone after which it looks at how many of
+// its steps stopped.
+constexpr std::size_t StopsBeforeSwitching = 32;
+
 // Where the one-pattern loop compares, for Width starts from s: the anchor's bytes, aligned once
 // the first step is done, and the partner's.
 template <class Vector>
@@ -102,7 +106,9 @@ template <class Vector>
 // The lowest start of the pattern in the range, or null: four vectors of starts per step on the
 // pattern's rarest fixed byte alone, one aligned load per vector, which keeps a core reading as
 // fast as memory gives; where it matches, the next rarest as well; the whole pattern verified
-// only where both match.
+// only where both match. Where the rarest byte alone stops a quarter of the steps (bytes of any
+// value, as data has them rather than code), the steps that follow compare both bytes at once,
+// which then costs less than stopping.
 template <class Vector, Prefetch Mode>
 const std::uint8_t* FoldFind(const ScanRange& range, const PassPattern& pattern) {
     constexpr std::size_t Width = Vector::Width;
@@ -133,8 +139,19 @@ const std::uint8_t* FoldFind(const ScanRange& range, const PassPattern& pattern)
     const std::size_t last = static_cast<std::size_t>(startEnd - begin);
     const std::size_t wideEnd = size - reads + Width >= Step ? size - reads + Width - Step + 1 : 0;
     const std::size_t narrowEnd = size - reads + 1;
+    const auto verify = [&](std::size_t from) __attribute__((always_inline)) -> const std::uint8_t* {
+        for (std::size_t block = from; block < from + Step; block += Width) {
+            if (const std::uint8_t* hit = single(block)) {
+                return hit;
+            }
+        }
+        return nullptr;
+    };
     std::size_t s = Width - reinterpret_cast<std::uintptr_t>(step.anchorAt) % Width;
-    for (const std::size_t end = wideEnd < last ? wideEnd : last; s < end; s += Step) {
+    const std::size_t wideLast = wideEnd < last ? wideEnd : last;
+    const std::size_t first = s;
+    std::size_t stops = 0;
+    for (; s < wideLast; s += Step) {
         PrefetchAhead<Mode, Step>(begin + s);
         const typename Vector::Type a0 = AnchorFlags(step, s);
         const typename Vector::Type a1 = AnchorFlags(step, s + Width);
@@ -147,10 +164,22 @@ const std::uint8_t* FoldFind(const ScanRange& range, const PassPattern& pattern)
             Vector::Or(Vector::Or(BothFlags(step, s, a0), BothFlags(step, s + Width, a1)),
                        Vector::Or(BothFlags(step, s + 2 * Width, a2), BothFlags(step, s + 3 * Width, a3)));
         if (Vector::Any(both)) {
-            for (std::size_t block = s; block < s + Step; block += Width) {
-                if (const std::uint8_t* hit = single(block)) {
-                    return hit;
-                }
+            if (const std::uint8_t* hit = verify(s)) {
+                return hit;
+            }
+        }
+        if (++stops >= StopsBeforeSwitching && stops * 4 > (s - first) / Step) {
+            s += Step;
+            break;
+        }
+    }
+    for (; s < wideLast; s += Step) {
+        PrefetchAhead<Mode, Step>(begin + s);
+        const typename Vector::Type any = Vector::Or(Vector::Or(Flags(step, s), Flags(step, s + Width)),
+                                                     Vector::Or(Flags(step, s + 2 * Width), Flags(step, s + 3 * Width)));
+        if (Vector::Any(any)) {
+            if (const std::uint8_t* hit = verify(s)) {
+                return hit;
             }
         }
     }
