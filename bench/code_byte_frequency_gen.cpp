@@ -62,8 +62,8 @@ std::vector<Segment> ExecutableSegments(const std::vector<unsigned char>& file) 
 }
 
 void PrintTable(const std::uint64_t (&counts)[256], std::uint64_t total, const char* path) {
-    std::printf("// Per 10^9 bytes of x86-64 code, counted in the executable segments of %s (%llu bytes):\n", path,
-                static_cast<unsigned long long>(total));
+    std::printf("// Per 10^9 bytes of x86-64 code, counted in the executable segments of %s (%llu bytes):\n",
+                path, static_cast<unsigned long long>(total));
     for (int b = 0; b < 256; ++b) {
         const std::uint64_t scaled = counts[b] * PartsPerBillion / total;
         std::printf("%s%10llu,%s", b % 8 == 0 ? "    " : " ", static_cast<unsigned long long>(scaled),

@@ -164,8 +164,8 @@ hs_database_t* CompileHyperscan(std::size_t first, std::size_t count) {
     }
     hs_database_t* database = nullptr;
     hs_compile_error_t* error = nullptr;
-    if (hs_compile_multi(texts.data(), flags.data(), ids.data(), static_cast<unsigned int>(count), HS_MODE_BLOCK,
-                         nullptr, &database, &error) != HS_SUCCESS) {
+    if (hs_compile_multi(texts.data(), flags.data(), ids.data(), static_cast<unsigned int>(count),
+                         HS_MODE_BLOCK, nullptr, &database, &error) != HS_SUCCESS) {
         std::printf("Hyperscan cannot compile the patterns: %s\n", error->message);
         std::exit(1);
     }
@@ -195,7 +195,8 @@ struct HyperscanMatches {
     std::size_t wanted;
 };
 
-int OnHyperscanMatch(unsigned int id, unsigned long long, unsigned long long to, unsigned int, void* context) {
+int OnHyperscanMatch(unsigned int id, unsigned long long, unsigned long long to, unsigned int,
+                     void* context) {
     HyperscanMatches& matches = *static_cast<HyperscanMatches*>(context);
     if (matches.starts[id] == nullptr) {
         matches.starts[id] = matches.base + to - LengthOf(*AllPatterns[id]);
@@ -341,7 +342,18 @@ void DeclareHostImage(const std::uint8_t* bytes, std::size_t size) {
 
 // ---- One pattern: the table --------------------------------------------------------------------
 
-enum Method { Guarded, Unguarded, Sse2, PerLine, PerPage, NoPrefetch, ByteLoop, Memchr, Hyperscan, MethodCount };
+enum Method {
+    Guarded,
+    Unguarded,
+    Sse2,
+    PerLine,
+    PerPage,
+    NoPrefetch,
+    ByteLoop,
+    Memchr,
+    Hyperscan,
+    MethodCount
+};
 
 constexpr int MethodsRun = HaveHyperscan ? MethodCount : MethodCount - 1;
 
@@ -359,7 +371,8 @@ const std::uint8_t* Search(Method method, const Row& row) {
     const std::uint8_t* end = begin + row.length;
     const BytePattern& pattern = *Patterns[row.which].pattern;
     const auto tuned = [&](Prefetch prefetch) {
-        return PatternScanner::FindInSpanWith({PatternScanner::ChosenScanPath(), prefetch}, begin, end, pattern);
+        return PatternScanner::FindInSpanWith({PatternScanner::ChosenScanPath(), prefetch}, begin, end,
+                                              pattern);
     };
     switch (method) {
     case Guarded:
@@ -389,7 +402,8 @@ const std::uint8_t* Search(Method method, const Row& row) {
 void MeasureRow(Row& row, int repetition) {
     const std::size_t at = row.set->size - PlantFromEnd;
     const BytePattern& pattern = *Patterns[row.which].pattern;
-    const std::vector<std::uint8_t> saved = row.found ? Plant(*row.set, at, pattern) : std::vector<std::uint8_t>{};
+    const std::vector<std::uint8_t> saved =
+        row.found ? Plant(*row.set, at, pattern) : std::vector<std::uint8_t>{};
     DeclareHostImage(row.set->bytes, row.length);
     const std::uint8_t* const expected = row.found ? row.set->bytes + at : nullptr;
     for (int i = 0; i < MethodsRun; ++i) {
@@ -398,7 +412,8 @@ void MeasureRow(Row& row, int repetition) {
         row.seconds[method].push_back(Time([&] { found = Search(method, row); }));
         Sink = reinterpret_cast<std::uintptr_t>(found);
         if (found != (method == Memchr ? nullptr : expected)) {
-            std::printf("wrong answer: %s, %s, method %d\n", row.set->name.c_str(), Patterns[row.which].name, method);
+            std::printf("wrong answer: %s, %s, method %d\n", row.set->name.c_str(), Patterns[row.which].name,
+                        method);
             std::exit(1);
         }
     }
@@ -436,11 +451,11 @@ std::string MeasuredChoice(ScanLoop loop) {
 }
 
 void PrintTable(const std::vector<Row>& rows) {
-    std::printf("\nOne pattern, GB/s, medians (Find: %s path, prefetch %s)\n", PathName(PatternScanner::ChosenScanPath()),
-                MeasuredChoice(ScanLoop::OnePattern).c_str());
-    std::printf("%-22s %-18s %-7s %7s %10s %9s %9s %7s %10s %11s %17s %9s\n", "data set", "pattern", "case", "Find",
-                "unguarded", "Find SSE2", "byte loop", "memchr", "Hyperscan", "Find/memchr", "guarded/unguarded",
-                "Find/loop");
+    std::printf("\nOne pattern, GB/s, medians (Find: %s path, prefetch %s)\n",
+                PathName(PatternScanner::ChosenScanPath()), MeasuredChoice(ScanLoop::OnePattern).c_str());
+    std::printf("%-22s %-18s %-7s %7s %10s %9s %9s %7s %10s %11s %17s %9s\n", "data set", "pattern", "case",
+                "Find", "unguarded", "Find SSE2", "byte loop", "memchr", "Hyperscan", "Find/memchr",
+                "guarded/unguarded", "Find/loop");
     for (const Row& row : rows) {
         const std::string hyperscan = HyperscanFigure(MedianGigabytesPerSecond(row, Hyperscan));
         std::printf("%-22s %-18s %-7s %7.2f %10.2f %9.2f %9.2f %7.2f %10s %10.2fx %16.2fx %8.2fx\n",
@@ -457,8 +472,9 @@ void PrintTable(const std::vector<Row>& rows) {
 void PrintPrefetchChoices(const std::vector<Row>& rows) {
     std::printf("\nOne pattern under each prefetch, the %s path unguarded over memchr, every row:\n",
                 PathName(PatternScanner::ChosenScanPath()));
-    for (const auto& [method, prefetch] :
-         {std::pair{PerLine, Prefetch::PerLine}, {PerPage, Prefetch::PerPage}, {NoPrefetch, Prefetch::None}}) {
+    for (const auto& [method, prefetch] : {std::pair{PerLine, Prefetch::PerLine},
+                                           {PerPage, Prefetch::PerPage},
+                                           {NoPrefetch, Prefetch::None}}) {
         std::vector<double> ratios;
         for (const Row& row : rows) {
             ratios.push_back(MedianSpeedRatio(row.seconds[method], row.seconds[Memchr]));
@@ -486,7 +502,8 @@ struct PassMethod {
 };
 
 void SearchFourWith(Prefetch prefetch, const std::uint8_t** found) {
-    PatternScanner::FindEachWith({PatternScanner::ChosenScanPath(), prefetch}, AllPatterns, found, PatternCount);
+    PatternScanner::FindEachWith({PatternScanner::ChosenScanPath(), prefetch}, AllPatterns, found,
+                                 PatternCount);
 }
 
 void MeasureFourPatterns(DataSet& set, int repetitions) {
@@ -497,8 +514,14 @@ void MeasureFourPatterns(DataSet& set, int repetitions) {
     }
     DeclareHostImage(set.bytes, set.size);
     std::vector<PassMethod> methods = {
-        {"per line", [](DataSet&, const std::uint8_t** found) { SearchFourWith(Prefetch::PerLine, found); }, {}, {}},
-        {"per page", [](DataSet&, const std::uint8_t** found) { SearchFourWith(Prefetch::PerPage, found); }, {}, {}},
+        {"per line",
+         [](DataSet&, const std::uint8_t** found) { SearchFourWith(Prefetch::PerLine, found); },
+         {},
+         {}},
+        {"per page",
+         [](DataSet&, const std::uint8_t** found) { SearchFourWith(Prefetch::PerPage, found); },
+         {},
+         {}},
         {"none", [](DataSet&, const std::uint8_t** found) { SearchFourWith(Prefetch::None, found); }, {}, {}},
         {"measured, on a fresh plugin",
          [](DataSet&, const std::uint8_t** found) {
@@ -517,7 +540,9 @@ void MeasureFourPatterns(DataSet& set, int repetitions) {
                            {}});
     }
     const auto memchrPass = [&] {
-        return Time([&] { Sink = reinterpret_cast<std::uintptr_t>(std::memchr(set.bytes, set.absentByte, set.size)); });
+        return Time([&] {
+            Sink = reinterpret_cast<std::uintptr_t>(std::memchr(set.bytes, set.absentByte, set.size));
+        });
     };
     for (int repetition = 0; repetition < repetitions; ++repetition) {
         for (std::size_t i = 0; i < methods.size(); ++i) {
@@ -544,7 +569,8 @@ void MeasureFourPatterns(DataSet& set, int repetitions) {
                     1.0 / MedianSpeedRatio(method.seconds, method.memchrBeside),
                     static_cast<double>(set.size) / Median(method.seconds) / 1e9);
     }
-    std::printf("  measured choice of this processor: %s\n", MeasuredChoice(ScanLoop::SeveralPatterns).c_str());
+    std::printf("  measured choice of this processor: %s\n",
+                MeasuredChoice(ScanLoop::SeveralPatterns).c_str());
 }
 
 // The first use of the probes: every pattern unknown, all four near the end of the code image,
@@ -558,7 +584,9 @@ void MeasureFirstUse(DataSet& set, int repetitions) {
     }
     DeclareHostImage(set.bytes, set.size);
     const auto memchrPass = [&] {
-        return Time([&] { Sink = reinterpret_cast<std::uintptr_t>(std::memchr(set.bytes, set.absentByte, set.size)); });
+        return Time([&] {
+            Sink = reinterpret_cast<std::uintptr_t>(std::memchr(set.bytes, set.absentByte, set.size));
+        });
     };
     std::vector<double> onePass;
     std::vector<double> separate;
@@ -587,7 +615,8 @@ void MeasureFirstUse(DataSet& set, int repetitions) {
     }
     std::printf("\nfirst use, four separate searches: %.2f memchr passes\n",
                 1.0 / MedianSpeedRatio(separate, memchrBesideSeparate));
-    std::printf("first use, all four patterns: %.2f memchr passes\n", 1.0 / MedianSpeedRatio(onePass, memchrBeside));
+    std::printf("first use, all four patterns: %.2f memchr passes\n",
+                1.0 / MedianSpeedRatio(onePass, memchrBeside));
 }
 
 // ---- In cache ----------------------------------------------------------------------------------
@@ -597,11 +626,12 @@ void MeasureFirstUse(DataSet& set, int repetitions) {
 // (guarded, the slice declared as the host image), the same search unguarded, Hyperscan and
 // memchr, interleaved; each figure the median over the repetitions of the mean of many calls.
 void MeasureInCache(const DataSet& set, int repetitions) {
-    std::printf("\nIn cache: slices of the code image, nothing found, GB/s, medians; the best public SIMD signature\n"
-                "scanner, measured outside this project on a Zen 2 over such slices: %.0f to %.0f GB/s\n",
-                PublicScannerLow, PublicScannerHigh);
-    std::printf("%-10s %-18s %7s %10s %10s %7s %12s\n", "slice", "pattern", "Find", "unguarded", "Hyperscan", "memchr",
-                "Find/public");
+    std::printf(
+        "\nIn cache: slices of the code image, nothing found, GB/s, medians; the best public SIMD signature\n"
+        "scanner, measured outside this project on a Zen 2 over such slices: %.0f to %.0f GB/s\n",
+        PublicScannerLow, PublicScannerHigh);
+    std::printf("%-10s %-18s %7s %10s %10s %7s %12s\n", "slice", "pattern", "Find", "unguarded", "Hyperscan",
+                "memchr", "Find/public");
     for (const std::size_t slice : {std::size_t{256} << 10, std::size_t{1} << 20}) {
         const std::uint8_t* const begin = set.bytes + set.size / 2;
         const int calls = static_cast<int>((std::size_t{64} << 20) / slice);
@@ -634,8 +664,9 @@ void MeasureInCache(const DataSet& set, int repetitions) {
             };
             std::printf("%-10s %-18s %7.2f %10.2f %10s %7.2f %6.2f-%.2fx\n",
                         slice == (std::size_t{256} << 10) ? "256 KiB" : "1 MiB", Patterns[which].name,
-                        rate(InCacheFind), rate(InCacheUnguarded), HyperscanFigure(rate(InCacheHyperscan)).c_str(),
-                        rate(InCacheMemchr), rate(InCacheFind) / PublicScannerHigh, rate(InCacheFind) / PublicScannerLow);
+                        rate(InCacheFind), rate(InCacheUnguarded),
+                        HyperscanFigure(rate(InCacheHyperscan)).c_str(), rate(InCacheMemchr),
+                        rate(InCacheFind) / PublicScannerHigh, rate(InCacheFind) / PublicScannerLow);
         }
     }
 }
@@ -663,7 +694,8 @@ void MeasureSetUp(const DataSet& set, int repetitions) {
         },
         [begin] {
             for (const BytePattern* pattern : AllPatterns) {
-                Sink = reinterpret_cast<std::uintptr_t>(PatternScanner::FindInSpan(begin, begin + Tiny, *pattern));
+                Sink = reinterpret_cast<std::uintptr_t>(
+                    PatternScanner::FindInSpan(begin, begin + Tiny, *pattern));
             }
         },
         [begin] {
@@ -688,8 +720,8 @@ void MeasureSetUp(const DataSet& set, int repetitions) {
     std::printf("\nSet-up per call, over an image of %zu bytes of code (nothing found):\n", Tiny);
     std::printf("  Find, one pattern:        %6.1f ns (unguarded over the span: %.1f ns)\n",
                 Median(seconds[0]) / PatternCount * 1e9, Median(seconds[2]) / PatternCount * 1e9);
-    std::printf("  FindEach, four patterns:  %6.1f ns (unguarded over the span: %.1f ns)\n", Median(seconds[1]) * 1e9,
-                Median(seconds[3]) * 1e9);
+    std::printf("  FindEach, four patterns:  %6.1f ns (unguarded over the span: %.1f ns)\n",
+                Median(seconds[1]) * 1e9, Median(seconds[3]) * 1e9);
 }
 
 // ---- The machine -----------------------------------------------------------------------------------
@@ -710,7 +742,8 @@ std::string ProcessorName() {
 std::string ProcessorIdentityText() {
     const ProcessorIdentity identity = IdentifyProcessor();
     char text[64];
-    std::snprintf(text, sizeof text, "%s, family 0x%X, model 0x%X", identity.vendor, identity.family, identity.model);
+    std::snprintf(text, sizeof text, "%s, family 0x%X, model 0x%X", identity.vendor, identity.family,
+                  identity.model);
     return text;
 }
 
@@ -753,11 +786,12 @@ int main(int argc, char** argv) {
     for (DataSet& set : sets) {
         for (std::size_t which = 0; which < PatternCount; ++which) {
             for (const bool found : {true, false}) {
-                rows.push_back({&set,
-                                which,
-                                found,
-                                found ? set.size - PlantFromEnd + LengthOf(*Patterns[which].pattern) : set.size,
-                                {}});
+                rows.push_back(
+                    {&set,
+                     which,
+                     found,
+                     found ? set.size - PlantFromEnd + LengthOf(*Patterns[which].pattern) : set.size,
+                     {}});
             }
         }
     }

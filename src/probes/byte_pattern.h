@@ -110,8 +110,8 @@ inline constexpr auto PatternStorageOf = ParsePatternText(Text);
 // (Made without asking whether the storage's address is null, which a build with the null
 // sanitizer cannot answer when compiling.)
 template <PatternText Text>
-inline constexpr PatternPlan PatternPlanOf =
-    PatternPlanRules::PlanOf(PatternStorageOf<Text>.mask, PatternStorageOf<Text>.bytes);
+inline constexpr PatternPlan PatternPlanOf = PatternPlanRules::PlanOf(PatternStorageOf<Text>.mask,
+                                                                      PatternStorageOf<Text>.bytes);
 
 // The BytePattern of a text, e.g. PatternOf<"83 F9 FF 74 31">: mask, bytes and plan in read-only
 // data.

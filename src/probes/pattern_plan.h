@@ -68,8 +68,8 @@ constexpr FilterPair RarestFixedPair(const char* mask, const std::uint8_t* bytes
         if (mask[i] == '?' || mask[i + distance] == '?') {
             continue;
         }
-        const std::uint64_t weight =
-            std::uint64_t{CodeByteFrequency[bytes[i]]} * std::uint64_t{CodeByteFrequency[bytes[i + distance]]};
+        const std::uint64_t weight = std::uint64_t{CodeByteFrequency[bytes[i]]} *
+                                     std::uint64_t{CodeByteFrequency[bytes[i + distance]]};
         if (weight < pair.weight) {
             pair = {i, true, weight};
         }

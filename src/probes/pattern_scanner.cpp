@@ -127,9 +127,8 @@ void FindEachInSpanWith(ScanTuning tuning, const std::uint8_t* begin, const std:
     }
     tuning = Runnable(tuning);
     const auto search = [&](ScanPass& pass) {
-        const Prefetch prefetch = tuning.prefetch == Prefetch::Measured
-                                      ? PrefetchMeasure::Chosen(LoopOf(pass))
-                                      : tuning.prefetch;
+        const Prefetch prefetch =
+            tuning.prefetch == Prefetch::Measured ? PrefetchMeasure::Chosen(LoopOf(pass)) : tuning.prefetch;
         ScanLoops::ScanRangeWith(tuning.path, prefetch, {begin, end, end}, pass);
     };
     FindEachBy(patterns, matches, count, search,

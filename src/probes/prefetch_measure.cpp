@@ -51,7 +51,8 @@ void RecordChunk(ScanLoop loop, Prefetch prefetch, std::size_t bytes, std::uint6
     const std::size_t index = IndexOf(prefetch);
     if (bytes >= LeastTrialBytes) {
         const std::uint64_t cost = Cost(bytes, cycles);
-        trials.fastest[index] = trials.fastest[index] == 0 || cost < trials.fastest[index] ? cost : trials.fastest[index];
+        trials.fastest[index] =
+            trials.fastest[index] == 0 || cost < trials.fastest[index] ? cost : trials.fastest[index];
         ++trials.trials[index];
     }
     trials.next = static_cast<std::uint8_t>((index + 1) % PrefetchChoices);

@@ -26,7 +26,8 @@ struct Avx2Vector {
     [[gnu::always_inline]] static std::uint32_t Bits(Type v) {
         return static_cast<std::uint32_t>(_mm256_movemask_epi8(v));
     }
-    static const std::uint8_t* FindNarrower(const ScanRange& range, const PassPattern& pattern, Prefetch prefetch) {
+    static const std::uint8_t* FindNarrower(const ScanRange& range, const PassPattern& pattern,
+                                            Prefetch prefetch) {
         return ScanLoops::FindSse2(range, pattern, prefetch);
     }
 };
@@ -47,8 +48,8 @@ struct Lookups {
 };
 
 [[gnu::always_inline]] inline __m256i LaneTable(const std::uint8_t (&table)[16], __m256i open) {
-    return _mm256_and_si256(_mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table))),
-                            open);
+    return _mm256_and_si256(
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table))), open);
 }
 
 [[gnu::always_inline]] inline Lookups LookupsOf(const ScanPass& pass) {
@@ -145,7 +146,8 @@ void FilterFindEach(const ScanRange& range, ScanPass& pass) {
     for (std::size_t i = 0; i < pass.count; ++i) {
         run.startEnds[i] = StartEnd(range, pass.patterns[i].plan->length);
         const std::size_t reach = Remaining(range.begin, run.startEnds[i]) + pass.filter.offset[i];
-        const std::uint8_t* const end = reach < Remaining(range.begin, range.end) ? range.begin + reach : range.end;
+        const std::uint8_t* const end =
+            reach < Remaining(range.begin, range.end) ? range.begin + reach : range.end;
         positionEnd = end > positionEnd ? end : positionEnd;
     }
     const std::uint8_t* const end = range.end;

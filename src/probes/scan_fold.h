@@ -95,7 +95,8 @@ template <class Vector>
 template <class Vector>
 [[gnu::always_inline]] inline typename Vector::Type BothFlags(const FoldStep<Vector>& step, std::size_t s,
                                                               typename Vector::Type anchorFlags) {
-    return Vector::And(anchorFlags, Vector::Equal(Vector::Load(step.anchorAt + s + step.partnerOffset), step.partnerByte));
+    return Vector::And(anchorFlags,
+                       Vector::Equal(Vector::Load(step.anchorAt + s + step.partnerOffset), step.partnerByte));
 }
 
 template <class Vector>
@@ -122,7 +123,8 @@ const std::uint8_t* FoldFind(const ScanRange& range, const PassPattern& pattern)
     const std::uint8_t* const begin = range.begin;
     const std::uint8_t* const startEnd = StartEnd(range, plan.length);
     const FoldStep<Vector> step{begin + plan.anchor,
-                                static_cast<std::ptrdiff_t>(plan.partner) - static_cast<std::ptrdiff_t>(plan.anchor),
+                                static_cast<std::ptrdiff_t>(plan.partner) -
+                                    static_cast<std::ptrdiff_t>(plan.anchor),
                                 Vector::Broadcast(pattern.pattern->bytes[plan.anchor]),
                                 Vector::Broadcast(pattern.pattern->bytes[plan.partner])};
     const auto single = [&](std::size_t s) __attribute__((always_inline)) {
@@ -139,7 +141,7 @@ const std::uint8_t* FoldFind(const ScanRange& range, const PassPattern& pattern)
     const std::size_t last = static_cast<std::size_t>(startEnd - begin);
     const std::size_t wideEnd = size - reads + Width >= Step ? size - reads + Width - Step + 1 : 0;
     const std::size_t narrowEnd = size - reads + 1;
-    const auto verify = [&](std::size_t from) __attribute__((always_inline)) -> const std::uint8_t* {
+    const auto verify = [&](std::size_t from) __attribute__((always_inline))->const std::uint8_t* {
         for (std::size_t block = from; block < from + Step; block += Width) {
             if (const std::uint8_t* hit = single(block)) {
                 return hit;
@@ -175,8 +177,9 @@ const std::uint8_t* FoldFind(const ScanRange& range, const PassPattern& pattern)
     }
     for (; s < wideLast; s += Step) {
         PrefetchAhead<Mode, Step>(begin + s);
-        const typename Vector::Type any = Vector::Or(Vector::Or(Flags(step, s), Flags(step, s + Width)),
-                                                     Vector::Or(Flags(step, s + 2 * Width), Flags(step, s + 3 * Width)));
+        const typename Vector::Type any =
+            Vector::Or(Vector::Or(Flags(step, s), Flags(step, s + Width)),
+                       Vector::Or(Flags(step, s + 2 * Width), Flags(step, s + 3 * Width)));
         if (Vector::Any(any)) {
             if (const std::uint8_t* hit = verify(s)) {
                 return hit;

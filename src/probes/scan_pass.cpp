@@ -47,5 +47,3 @@ void RecordMatch(ScanPass& pass, std::size_t index, const std::uint8_t* at) {
     pass.found[index] = at;
     pass.open &= ~(std::uint32_t{1} << index);
 }
-
-

@@ -243,7 +243,8 @@ struct RevokedPages {
                 ++end;
             }
             if (end > run) {
-                if (const std::uint8_t* match = ReferenceFind(pages + run * Page, pages + end * Page, pattern)) {
+                if (const std::uint8_t* match =
+                        ReferenceFind(pages + run * Page, pages + end * Page, pattern)) {
                     return match;
                 }
             }
@@ -399,8 +400,8 @@ class FindWhileMeasuring : public testing::Test {
 
 // Noise of the patterns with every occurrence that it holds by chance broken, so that the chunks
 // before the planted ones find nothing and so count as trials.
-std::vector<std::uint8_t> NoiseWithoutMatches(const std::vector<const BytePattern*>& patterns, std::size_t size,
-                                              std::mt19937& random) {
+std::vector<std::uint8_t> NoiseWithoutMatches(const std::vector<const BytePattern*>& patterns,
+                                              std::size_t size, std::mt19937& random) {
     std::vector<std::uint8_t> noise = NoiseOf(patterns, size, random);
     for (bool broken = true; broken;) {
         broken = false;
@@ -435,7 +436,8 @@ TEST_F(FindWhileMeasuring, AnswersAsTheReferenceWhileMeasuringAndAfter) {
         std::vector<const std::uint8_t*> matches(real.size());
         PatternScanner::FindEach(real.data(), matches.data(), real.size());
         for (std::size_t i = 0; i < real.size(); ++i) {
-            EXPECT_EQ(OffsetIn(matches[i], storage.pages), OffsetIn(storage.Expected(*real[i], revoked), storage.pages))
+            EXPECT_EQ(OffsetIn(matches[i], storage.pages),
+                      OffsetIn(storage.Expected(*real[i], revoked), storage.pages))
                 << "layout " << layout << ", mask " << real[i]->mask;
         }
         EXPECT_EQ(PatternScanner::Find(*real[3]), storage.Expected(*real[3], revoked)) << "layout " << layout;

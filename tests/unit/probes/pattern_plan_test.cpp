@@ -92,7 +92,8 @@ TEST(PatternPlan, PairsTheFixedBytesOfEachDistanceWhoseProductIsLeast) {
             if (pair.paired) {
                 EXPECT_TRUE(IsFixed(pattern, pair.first) && IsFixed(pattern, pair.first + distance))
                     << pattern.mask << ", distance " << distance;
-                EXPECT_EQ(pair.weight, Frequency(pattern, pair.first) * Frequency(pattern, pair.first + distance));
+                EXPECT_EQ(pair.weight,
+                          Frequency(pattern, pair.first) * Frequency(pattern, pair.first + distance));
             } else {
                 EXPECT_EQ(pair.first, plan.anchor) << pattern.mask << ", distance " << distance;
             }
@@ -165,14 +166,16 @@ TEST(PlanFilter, AcceptsExactlyEachPatternsFilterBytes) {
             const std::size_t offset = pass.filter.offset[i];
             if (pair.paired) {
                 EXPECT_EQ(offset, pair.first);
-                EXPECT_EQ(Accepted(pass.filter, 0, i), std::vector<int>{pattern.bytes[offset]}) << pattern.mask;
+                EXPECT_EQ(Accepted(pass.filter, 0, i), std::vector<int>{pattern.bytes[offset]})
+                    << pattern.mask;
                 EXPECT_EQ(Accepted(pass.filter, 1, i), std::vector<int>{pattern.bytes[offset + distance]})
                     << pattern.mask;
                 continue;
             }
             const std::size_t place = offset == plan.anchor ? 0 : 1;
             EXPECT_EQ(offset + place * distance, plan.anchor) << pattern.mask;
-            EXPECT_EQ(Accepted(pass.filter, place, i), std::vector<int>{pattern.bytes[plan.anchor]}) << pattern.mask;
+            EXPECT_EQ(Accepted(pass.filter, place, i), std::vector<int>{pattern.bytes[plan.anchor]})
+                << pattern.mask;
             EXPECT_EQ(Accepted(pass.filter, 1 - place, i), every) << pattern.mask;
             // The other place inside the pattern wherever its length allows.
             if (plan.anchor + distance < plan.length || plan.anchor >= distance) {
@@ -205,8 +208,10 @@ TEST(PlanFilter, TakesTheTablesItKeptOnlyForTheSamePlans) {
         PlanFilter(madeNow);
         const std::string name = std::to_string(which[0]) + " and " + std::to_string(which[1]);
         EXPECT_EQ(compiled.filter.distance, madeNow.filter.distance) << name;
-        EXPECT_EQ(std::memcmp(compiled.filter.low, madeNow.filter.low, sizeof compiled.filter.low), 0) << name;
-        EXPECT_EQ(std::memcmp(compiled.filter.high, madeNow.filter.high, sizeof compiled.filter.high), 0) << name;
+        EXPECT_EQ(std::memcmp(compiled.filter.low, madeNow.filter.low, sizeof compiled.filter.low), 0)
+            << name;
+        EXPECT_EQ(std::memcmp(compiled.filter.high, madeNow.filter.high, sizeof compiled.filter.high), 0)
+            << name;
         for (std::size_t i = 0; i < which.size(); ++i) {
             EXPECT_EQ(compiled.filter.offset[i], madeNow.filter.offset[i]) << name;
         }

@@ -23,8 +23,9 @@ const std::uint8_t* FindIn(PatternScanner::ScanTuning tuning, const std::vector<
 }
 
 // What one pass answers for each pattern of the set, against the reference's answer for each.
-void ExpectEachAsReference(PatternScanner::ScanTuning tuning, const std::uint8_t* begin, const std::uint8_t* end,
-                           const std::vector<const BytePattern*>& patterns, const std::string& where) {
+void ExpectEachAsReference(PatternScanner::ScanTuning tuning, const std::uint8_t* begin,
+                           const std::uint8_t* end, const std::vector<const BytePattern*>& patterns,
+                           const std::string& where) {
     std::vector<const std::uint8_t*> matches(patterns.size());
     PatternScanner::FindEachInSpanWith(tuning, begin, end, patterns.data(), matches.data(), patterns.size());
     for (std::size_t i = 0; i < patterns.size(); ++i) {
@@ -47,7 +48,8 @@ TEST_P(ScannerTuned, FindsOnePatternAsTheReferenceAtEveryOffsetOfEverySpanSize) 
                     Plant(memory, offset, pattern, random);
                 }
                 const auto* expected = ReferenceFind(memory.data(), memory.data() + size, pattern);
-                ASSERT_EQ(OffsetIn(FindIn(Tuned(), memory, pattern), memory.data()), OffsetIn(expected, memory.data()))
+                ASSERT_EQ(OffsetIn(FindIn(Tuned(), memory, pattern), memory.data()),
+                          OffsetIn(expected, memory.data()))
                     << "mask " << pattern.mask << ", span " << size << ", planted at " << offset;
             }
         }
@@ -61,15 +63,15 @@ TEST_P(ScannerTuned, FindsSeveralPatternsAsTheReferenceNearBothEndsOfEverySpanSi
     for (const std::vector<const BytePattern*>& patterns : PatternSets()) {
         for (std::size_t size = 0; size <= 2 * 128 + 24; ++size) {
             const std::vector<std::uint8_t> noise = NoiseOf(patterns, size, random);
-            for (std::size_t offset = 0; offset <= size; offset = offset + 1 == NearEnd && size > 2 * NearEnd
-                                                                      ? size - NearEnd
-                                                                      : offset + 1) {
+            for (std::size_t offset = 0; offset <= size;
+                 offset = offset + 1 == NearEnd && size > 2 * NearEnd ? size - NearEnd : offset + 1) {
                 std::vector<std::uint8_t> memory = noise;
                 if (offset < size) {
                     Plant(memory, offset, *patterns[random() % patterns.size()], random);
                 }
                 ExpectEachAsReference(Tuned(), memory.data(), memory.data() + memory.size(), patterns,
-                                      "span " + std::to_string(size) + ", planted at " + std::to_string(offset));
+                                      "span " + std::to_string(size) + ", planted at " +
+                                          std::to_string(offset));
             }
         }
     }
@@ -91,9 +93,9 @@ TEST_P(ScannerTuned, WildcardsAcceptEveryValueAndOtherMaskCharactersDemandEquali
                 }
                 memory[40 + position] = static_cast<std::uint8_t>(value);
                 const bool wildcard = pattern.mask[position] == '?';
-                const std::ptrdiff_t first =
-                    OffsetIn(ReferenceFind(memory.data(), memory.data() + memory.size(), pattern), memory.data());
-                const std::ptrdiff_t expected = first >= 0 && first < 40                      ? first
+                const std::ptrdiff_t first = OffsetIn(
+                    ReferenceFind(memory.data(), memory.data() + memory.size(), pattern), memory.data());
+                const std::ptrdiff_t expected = first >= 0 && first < 40                       ? first
                                                 : wildcard || value == pattern.bytes[position] ? 40
                                                                                                : -1;
                 ASSERT_EQ(OffsetIn(FindIn(Tuned(), memory, pattern), memory.data()), expected)
@@ -138,7 +140,8 @@ TEST_P(ScannerTuned, FindsTheLowestTrueOccurrence) {
         {"empty span", {}, -1},
     };
     for (const NamedCase& c : cases) {
-        EXPECT_EQ(OffsetIn(FindIn(Tuned(), c.memory, ResolverPattern), c.memory.data()), c.expected) << c.name;
+        EXPECT_EQ(OffsetIn(FindIn(Tuned(), c.memory, ResolverPattern), c.memory.data()), c.expected)
+            << c.name;
     }
 }
 
@@ -189,7 +192,8 @@ TEST_P(ScannerTuned, AgreesWithReferenceOnEveryOccurrenceInALargeBuffer) {
         while (expected != nullptr) {
             expected = ReferenceFind(expected, end, pattern);
             found = PatternScanner::FindInSpanWith(Tuned(), found, end, pattern);
-            ASSERT_EQ(OffsetIn(found, memory.data()), OffsetIn(expected, memory.data())) << "mask " << pattern.mask;
+            ASSERT_EQ(OffsetIn(found, memory.data()), OffsetIn(expected, memory.data()))
+                << "mask " << pattern.mask;
             expected = expected != nullptr ? expected + 1 : nullptr;
             found = found != nullptr ? found + 1 : nullptr;
         }
@@ -230,7 +234,8 @@ TEST_P(ScannerTuned, ReadsNothingOutsideTheSpanOnRealPages) {
         const std::uint8_t* begin = storage.pages + cut;
         const std::uint8_t* end = storage.pages + memory.size() - cut;
         for (const BytePattern& pattern : PatternTable) {
-            ASSERT_EQ(PatternScanner::FindInSpanWith(Tuned(), begin, end, pattern), ReferenceFind(begin, end, pattern))
+            ASSERT_EQ(PatternScanner::FindInSpanWith(Tuned(), begin, end, pattern),
+                      ReferenceFind(begin, end, pattern))
                 << "mask " << pattern.mask << ", cut " << cut;
         }
         for (const std::vector<const BytePattern*>& patterns : PatternSets()) {

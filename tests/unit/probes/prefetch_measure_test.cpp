@@ -74,7 +74,8 @@ TEST(PrefetchMeasure, KeepsItsChoiceOnceMeasured) {
     EXPECT_EQ(PrefetchMeasure::Chosen(ScanLoop::OnePattern), Prefetch::PerLine) << "before measuring";
     for (std::size_t chunk = 0; chunk < TrialRounds * PrefetchChoices; ++chunk) {
         const Prefetch choice = PrefetchMeasure::ChunkChoice(ScanLoop::OnePattern);
-        PrefetchMeasure::RecordChunk(ScanLoop::OnePattern, choice, Chunk, choice == Prefetch::None ? 50000 : 90000);
+        PrefetchMeasure::RecordChunk(ScanLoop::OnePattern, choice, Chunk,
+                                     choice == Prefetch::None ? 50000 : 90000);
     }
     ASSERT_TRUE(PrefetchMeasure::IsMeasured(ScanLoop::OnePattern));
     for (int later = 0; later < 5; ++later) {

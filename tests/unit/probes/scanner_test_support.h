@@ -112,8 +112,8 @@ inline std::vector<std::uint8_t> NoiseOf(const std::vector<const BytePattern*>& 
                                          std::mt19937& random) {
     std::vector<std::uint8_t> memory;
     while (memory.size() < size) {
-        const std::vector<std::uint8_t> stretch =
-            Noise(*patterns[random() % patterns.size()], std::min<std::size_t>(size - memory.size(), 48), random);
+        const std::vector<std::uint8_t> stretch = Noise(
+            *patterns[random() % patterns.size()], std::min<std::size_t>(size - memory.size(), 48), random);
         memory.insert(memory.end(), stretch.begin(), stretch.end());
     }
     return memory;
