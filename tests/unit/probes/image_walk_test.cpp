@@ -334,6 +334,10 @@ TEST_P(FindOverRevokedPages, OnePassGoesOnPastTheFaultForThePatternsStillOpen) {
     EXPECT_EQ(OffsetOf(matches[2]), static_cast<std::ptrdiff_t>(75 * Page + 1));
 }
 
+// Natively only: the simulated host's fault guard lets a test act at the moment of a fault, as
+// another host thread may; under Wine the plugin's own guard runs, and the walk it serves is the
+// same code.
+#ifndef _WIN32
 // What another host thread does at the moment of the first fault: it makes the pages from
 // `from` on no-access, and the memory map says so.
 struct LateRevocation {
@@ -371,6 +375,8 @@ TEST_P(FindOverRevokedPages, AMatchRunningIntoWhatAFaultShowedUnreadableIsNotKep
     EXPECT_EQ(OffsetOf(matches[0]), static_cast<std::ptrdiff_t>(30 * Page));
     EXPECT_EQ(OffsetOf(matches[1]), static_cast<std::ptrdiff_t>(60 * Page));
 }
+
+#endif
 
 INSTANTIATE_TEST_SUITE_P(Tunings, ImageWalkTuned, testing::ValuesIn(WalkTunings()), TuningName);
 INSTANTIATE_TEST_SUITE_P(Tunings, FindOverRevokedPages, testing::ValuesIn(WalkTunings()), TuningName);
