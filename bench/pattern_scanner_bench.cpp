@@ -489,6 +489,31 @@ void PrintPrefetchChoices(const std::vector<Row>& rows) {
 
 // ---- Four patterns, one pass ---------------------------------------------------------------------
 
+// Where the four patterns are planted for the passes over the code image: near its end, before
+// it by these many bytes.
+constexpr std::size_t FourFromEnd[PatternCount] = {4096, 3072, 2048, 1024};
+
+// Plants the four and answers what was there before.
+std::vector<std::vector<std::uint8_t>> PlantFour(DataSet& set) {
+    std::vector<std::vector<std::uint8_t>> saved;
+    for (std::size_t i = 0; i < PatternCount; ++i) {
+        saved.push_back(Plant(set, set.size - FourFromEnd[i], *Patterns[i].pattern));
+    }
+    return saved;
+}
+
+void UnplantFour(DataSet& set, const std::vector<std::vector<std::uint8_t>>& saved) {
+    for (std::size_t i = PatternCount; i-- > 0;) {
+        Unplant(set, set.size - FourFromEnd[i], saved[i]);
+    }
+}
+
+// One memchr pass over the whole set, timed.
+double MemchrPass(const DataSet& set) {
+    return Time(
+        [&] { Sink = reinterpret_cast<std::uintptr_t>(std::memchr(set.bytes, set.absentByte, set.size)); });
+}
+
 // The pass the player waits for: all four patterns, all near the end of the code image, in one
 // pass over it as the plugin runs it (guarded, the image declared as the host's), under each
 // prefetch choice and with the prefetch measured on a fresh plugin, against memchr over the whole
@@ -507,11 +532,7 @@ void SearchFourWith(Prefetch prefetch, const std::uint8_t** found) {
 }
 
 void MeasureFourPatterns(DataSet& set, int repetitions) {
-    const std::size_t from[] = {4096, 3072, 2048, 1024};
-    std::vector<std::vector<std::uint8_t>> saved;
-    for (std::size_t i = 0; i < PatternCount; ++i) {
-        saved.push_back(Plant(set, set.size - from[i], *Patterns[i].pattern));
-    }
+    const std::vector<std::vector<std::uint8_t>> saved = PlantFour(set);
     DeclareHostImage(set.bytes, set.size);
     std::vector<PassMethod> methods = {
         {"per line",
@@ -539,29 +560,22 @@ void MeasureFourPatterns(DataSet& set, int repetitions) {
                            {},
                            {}});
     }
-    const auto memchrPass = [&] {
-        return Time([&] {
-            Sink = reinterpret_cast<std::uintptr_t>(std::memchr(set.bytes, set.absentByte, set.size));
-        });
-    };
     for (int repetition = 0; repetition < repetitions; ++repetition) {
         for (std::size_t i = 0; i < methods.size(); ++i) {
             PassMethod& method = methods[(i + static_cast<std::size_t>(repetition)) % methods.size()];
-            const double before = memchrPass();
+            const double before = MemchrPass(set);
             const std::uint8_t* found[PatternCount] = {};
             method.seconds.push_back(Time([&] { method.search(set, found); }));
-            method.memchrBeside.push_back((before + memchrPass()) / 2);
+            method.memchrBeside.push_back((before + MemchrPass(set)) / 2);
             for (std::size_t p = 0; p < PatternCount; ++p) {
-                if (found[p] != set.bytes + set.size - from[p]) {
+                if (found[p] != set.bytes + set.size - FourFromEnd[p]) {
                     std::printf("wrong answer: four patterns, %s, pattern %zu\n", method.name, p);
                     std::exit(1);
                 }
             }
         }
     }
-    for (std::size_t i = PatternCount; i-- > 0;) {
-        Unplant(set, set.size - from[i], saved[i]);
-    }
+    UnplantFour(set, saved);
     std::printf("\nFour patterns, one pass over the code image (the pass the player waits for), %s path:\n",
                 PathName(PatternScanner::ChosenScanPath()));
     for (const PassMethod& method : methods) {
@@ -577,42 +591,31 @@ void MeasureFourPatterns(DataSet& set, int repetitions) {
 // one pass over it from a fresh plugin, against memchr over the whole image; and, for comparison,
 // four searches. A repetition is short, so three times as many are taken.
 void MeasureFirstUse(DataSet& set, int repetitions) {
-    const std::size_t from[] = {4096, 3072, 2048, 1024};
-    std::vector<std::vector<std::uint8_t>> saved;
-    for (std::size_t i = 0; i < PatternCount; ++i) {
-        saved.push_back(Plant(set, set.size - from[i], *Patterns[i].pattern));
-    }
+    const std::vector<std::vector<std::uint8_t>> saved = PlantFour(set);
     DeclareHostImage(set.bytes, set.size);
-    const auto memchrPass = [&] {
-        return Time([&] {
-            Sink = reinterpret_cast<std::uintptr_t>(std::memchr(set.bytes, set.absentByte, set.size));
-        });
-    };
     std::vector<double> onePass;
     std::vector<double> separate;
     std::vector<double> memchrBeside;
     std::vector<double> memchrBesideSeparate;
     for (int repetition = 0; repetition < repetitions; ++repetition) {
-        const double before = memchrPass();
+        const double before = MemchrPass(set);
         ResetProbeState();
         onePass.push_back(Time([] { Sink = reinterpret_cast<std::uintptr_t>(GetResolver()); }));
-        memchrBeside.push_back((before + memchrPass()) / 2);
+        memchrBeside.push_back((before + MemchrPass(set)) / 2);
         if (ProbeCache.rappelFlagOffset == 0 || ProbeCache.weaponBlockOffset == 0 ||
             ProbeCache.weaponInfoTableAddress == nullptr || ProbeCache.resolver == nullptr) {
             std::printf("the first use did not find all four patterns\n");
             std::exit(1);
         }
-        const double beforeSeparate = memchrPass();
+        const double beforeSeparate = MemchrPass(set);
         separate.push_back(Time([] {
             for (const NamedPattern& named : Patterns) {
                 Sink = reinterpret_cast<std::uintptr_t>(PatternScanner::Find(*named.pattern));
             }
         }));
-        memchrBesideSeparate.push_back((beforeSeparate + memchrPass()) / 2);
+        memchrBesideSeparate.push_back((beforeSeparate + MemchrPass(set)) / 2);
     }
-    for (std::size_t i = PatternCount; i-- > 0;) {
-        Unplant(set, set.size - from[i], saved[i]);
-    }
+    UnplantFour(set, saved);
     std::printf("\nfirst use, four separate searches: %.2f memchr passes\n",
                 1.0 / MedianSpeedRatio(separate, memchrBesideSeparate));
     std::printf("first use, all four patterns: %.2f memchr passes\n",

@@ -3,12 +3,8 @@
 # kept once, perhaps in its AVX2 form, which a processor without AVX2 cannot run. The object may
 # define only its own AVX2 entry points; all else in it has internal linkage.
 #   cmake -DNM=<nm> -DLIBRARY=<libhelicrew_probes.a> -DMEMBER=<scan_avx2 object name> -P avx2_code_check.cmake
-execute_process(COMMAND ${NM} --defined-only --demangle ${LIBRARY}
-                OUTPUT_VARIABLE symbols RESULT_VARIABLE result)
-if(NOT result EQUAL 0)
-    message(FATAL_ERROR "${NM} failed on ${LIBRARY}")
-endif()
-string(REPLACE "\n" ";" lines "${symbols}")
+include(${CMAKE_CURRENT_LIST_DIR}/nm_symbols.cmake)
+nm_symbols(${NM} ${LIBRARY} --defined-only lines)
 set(inMember FALSE)
 set(entries 0)
 set(found "")
