@@ -1,4 +1,4 @@
-// Prints the byte-frequency table of src/probes/code_byte_frequency.cpp from a large x86-64
+// Prints the values of the byte-frequency table of src/probes/code_byte_frequency.h from a large x86-64
 // ELF binary: how often each byte value occurs in its executable segments, per 10^9 bytes.
 // Only the executable segments count, since the scanner's anchors must be rare in code.
 #include <cstdint>
@@ -62,8 +62,8 @@ std::vector<Segment> ExecutableSegments(const std::vector<unsigned char>& file) 
 }
 
 void PrintTable(const std::uint64_t (&counts)[256], std::uint64_t total, const char* path) {
-    std::printf("// Occurrences of each byte value per 10^9 bytes of x86-64 code, counted in the\n");
-    std::printf("// executable segments of %s (%llu bytes).\n", path, static_cast<unsigned long long>(total));
+    std::printf("// Per 10^9 bytes of x86-64 code, counted in the executable segments of %s (%llu bytes):\n",
+                path, static_cast<unsigned long long>(total));
     for (int b = 0; b < 256; ++b) {
         const std::uint64_t scaled = counts[b] * PartsPerBillion / total;
         std::printf("%s%10llu,%s", b % 8 == 0 ? "    " : " ", static_cast<unsigned long long>(scaled),

@@ -1,7 +1,8 @@
-// Differential fuzzing of the pattern scanner: every search path, Find over a memory map of
-// readable and unreadable regions, one pass for several patterns, and Find over real pages of
-// which some were made no-access behind the memory map's back must give the answer of the
-// plainest correct search over what could be read.
+// Differential fuzzing of the pattern scanner: every search path with every prefetch choice, for
+// one pattern and for a pass of several (the filter), Find over a memory map of readable and
+// unreadable regions, one pass for several patterns, and Find over real pages of which some were
+// made no-access behind the memory map's back must give the answer of the plainest correct
+// search over what could be read.
 //
 // Input: [length-1][plant offset: 2][region sizes and access: 4 x 2][pattern bytes: length]
 // [mask bytes: length][memory...]. A mask byte whose low two bits are 0 makes a wildcard. Bit 0
@@ -146,9 +147,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::uint8_t* expected = ReferenceFind(begin, end, pattern);
     Check(PatternScanner::FindInSpan(begin, end, pattern) == expected);
+    const BytePattern* pass[] = {&pattern, &ResolverPattern, &RappelPermissionPattern.pattern,
+                                 &WeaponBlockPattern.pattern, &WeaponInfoTablePattern.pattern};
+    constexpr std::size_t PassCount = sizeof pass / sizeof pass[0];
+    const std::uint8_t* inPass[PassCount] = {expected};
+    for (std::size_t i = 1; i < PassCount; ++i) {
+        inPass[i] = ReferenceFind(begin, end, *pass[i]);
+    }
     for (const auto path : {PatternScanner::ScanPath::Portable, PatternScanner::ScanPath::Sse2,
                             PatternScanner::ScanPath::Avx2}) {
-        Check(PatternScanner::FindInSpanWith(path, begin, end, pattern) == expected);
+        for (const auto prefetch : {PatternScanner::Prefetch::PerLine, PatternScanner::Prefetch::PerPage,
+                                    PatternScanner::Prefetch::None}) {
+            Check(PatternScanner::FindInSpanWith({path, prefetch}, begin, end, pattern) == expected);
+            const std::uint8_t* matches[PassCount];
+            PatternScanner::FindEachInSpanWith({path, prefetch}, begin, end, pass, matches, PassCount);
+            for (std::size_t i = 0; i < PassCount; ++i) {
+                Check(matches[i] == inPass[i]);
+            }
+        }
     }
 
     // The same memory cut into four regions, the last one taking what is left.

@@ -8,8 +8,8 @@
 // next start opens it afresh).
 void ResetConfigState();
 
-// probes: ProbeCache all 0 (nothing searched yet), WeaponInfoRegistry empty with its storage
-// released.
+// probes: ProbeCache all 0 (nothing searched yet), the scanner's prefetch measurements all 0
+// (nothing measured yet), WeaponInfoRegistry empty with its storage released.
 void ResetProbeState();
 
 // crew: ActiveHeli and MessageState all 0 (no helicopter, no pilot, no weapons, no notification,

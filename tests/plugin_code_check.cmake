@@ -3,15 +3,11 @@
 # thread-safe guard of a function-local static allocates when first passed. Memory comes only
 # from the platform's Allocate, which gives null instead of throwing.
 #   cmake -DNM=<nm> -DLIBRARIES=<a;b;...> -P plugin_code_check.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/nm_symbols.cmake)
 set(forbidden "operator new|(^| )(malloc|calloc|realloc|strdup)$|__cxa_throw|__cxa_rethrow|__cxa_allocate_exception|__cxa_guard_acquire|std::__throw_")
 set(found "")
 foreach(library IN LISTS LIBRARIES)
-    execute_process(COMMAND ${NM} --undefined-only --demangle ${library}
-                    OUTPUT_VARIABLE symbols RESULT_VARIABLE result)
-    if(NOT result EQUAL 0)
-        message(FATAL_ERROR "${NM} failed on ${library}")
-    endif()
-    string(REPLACE "\n" ";" lines "${symbols}")
+    nm_symbols(${NM} ${library} --undefined-only lines)
     foreach(line IN LISTS lines)
         string(REGEX REPLACE "^ *U +" "" symbol "${line}")
         if(symbol MATCHES "${forbidden}")

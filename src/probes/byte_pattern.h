@@ -1,17 +1,22 @@
 // A run of machine-code bytes with wildcards, searched for in the host's executable image, and
 // the way one is written: as the text a disassembly listing shows, "48 8B 1D ?? ?? ?? ??",
-// turned into the scanner's mask and bytes when the plugin is compiled. A text that is not a
-// pattern stops the compilation where it is used.
+// turned into the scanner's mask and bytes, and its search plan, when the plugin is compiled. A
+// text that is not a pattern stops the compilation where it is used.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "probes/pattern_plan.h"
 
 struct BytePattern {
     // One character per byte: '?' accepts any byte, any other character demands equality.
     const char* mask;
     // As many bytes as the mask has characters; wildcard positions hold 00.
     const std::uint8_t* bytes;
+    // The plan of exactly this mask and these bytes, made when the plugin is compiled; null for
+    // a pattern put together at run time, whose plan the scanner makes at every search.
+    const PatternPlan* plan = nullptr;
 };
 
 // A pattern text as a template argument, so that each text is parsed once, into storage of its
@@ -102,9 +107,17 @@ consteval PatternStorage<PatternTextLength(Size)> ParsePatternText(const Pattern
 template <PatternText Text>
 inline constexpr auto PatternStorageOf = ParsePatternText(Text);
 
-// The BytePattern of a text, e.g. PatternOf<"83 F9 FF 74 31">: mask and bytes in read-only data.
+// (Made without asking whether the storage's address is null, which a build with the null
+// sanitizer cannot answer when compiling.)
 template <PatternText Text>
-inline constexpr BytePattern PatternOf{PatternStorageOf<Text>.mask, PatternStorageOf<Text>.bytes};
+inline constexpr PatternPlan PatternPlanOf = PatternPlanRules::PlanOf(PatternStorageOf<Text>.mask,
+                                                                      PatternStorageOf<Text>.bytes);
+
+// The BytePattern of a text, e.g. PatternOf<"83 F9 FF 74 31">: mask, bytes and plan in read-only
+// data.
+template <PatternText Text>
+inline constexpr BytePattern PatternOf{PatternStorageOf<Text>.mask, PatternStorageOf<Text>.bytes,
+                                       &PatternPlanOf<Text>};
 
 // Where, in a match, the one instruction lies whose signed 32-bit displacement a probe reads.
 struct Displacement {

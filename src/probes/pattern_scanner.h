@@ -18,8 +18,9 @@ namespace PatternScanner {
 // empty image range (the platform's query failed) finds nothing.
 const std::uint8_t* Find(const BytePattern& pattern);
 
-// The most patterns that one pass reads for; FindEach makes one pass per group of this many.
-inline constexpr std::size_t MaxPatternsPerPass = 4;
+// The most patterns that one pass reads for: one bit each in the tables of the filter that reads
+// for several at once. FindEach makes one pass per group of this many.
+inline constexpr std::size_t MaxPatternsPerPass = 8;
 
 // For each of the `count` patterns, the answer Find would give, written to matches[i]; all of
 // them read for in one pass over the image (one per MaxPatternsPerPass patterns). A null
@@ -37,17 +38,21 @@ const std::uint8_t* FindInSpan(const std::uint8_t* begin, const std::uint8_t* en
 // the same answers; they differ only in speed.
 enum class ScanPath {
     Portable, // one start at a time, no vector instructions
-    Sse2,     // 64 starts per step; every x86-64 processor has it
-    Avx2,     // 128 starts per step, where the processor has AVX2
+    Sse2,     // every x86-64 processor has it: 64 starts per step for each pattern
+    Avx2,     // where the processor has it: 128 starts per step for one pattern, and a filter
+              // that reads for several patterns at once, at the same cost for one or eight
 };
 
 // How the vector loops ask for memory ahead of what they read. The hardware prefetchers do
 // not cross a 4 KiB page; processors differ in whether a request per 64-byte line, one per
-// page, or none at all keeps a core reading at full speed.
+// page, or none at all keeps a core reading at full speed, and differ again between the
+// one-pattern loop and the filter.
 enum class Prefetch {
-    PerLine, // every line, a few KiB ahead
-    PerPage, // the first line of each page, a few KiB ahead
+    PerLine, // every line, a page ahead
+    PerPage, // the first line of each page, a page ahead
     None,
+    Measured, // the one of the three that the scanner measured fastest for the loop
+              // (prefetch_measure.h); a search of the image measures while it is not known yet
 };
 
 struct ScanTuning {
@@ -57,20 +62,23 @@ struct ScanTuning {
 
 // Whether this processor can run the path (Portable and Sse2 always).
 bool IsScanPathAvailable(ScanPath path);
-// The path and the prefetch the scanner uses, chosen once from cpuid: the widest path the
-// processor runs, and the prefetch by its vendor and family (one per page on AMD's Zen cores
-// and Hygon's, one per line on every other processor).
+// The widest path the processor runs, chosen once, from cpuid (and whether the system keeps
+// the wide registers).
 ScanPath ChosenScanPath();
-Prefetch ChosenPrefetch();
-// The prefetch for a processor by its cpuid vendor text (leaf 0, as "AuthenticAMD") and family
-// (leaf 1, the extended family added to a base family of 0xF): PerPage for AMD from family 0x17
-// and for Hygon, PerLine for every other processor. A null vendor is one not known.
-Prefetch PrefetchFor(const char* vendor, unsigned int family);
-// FindInSpan through the given path (with the chosen prefetch) or tuning; a path the processor
-// cannot run falls back to Portable.
+
+// FindInSpan through the given path (with the measured prefetch) or tuning; a path the
+// processor cannot run falls back to Portable.
 const std::uint8_t* FindInSpanWith(ScanPath path, const std::uint8_t* begin, const std::uint8_t* end,
                                    const BytePattern& pattern);
 const std::uint8_t* FindInSpanWith(ScanTuning tuning, const std::uint8_t* begin, const std::uint8_t* end,
                                    const BytePattern& pattern);
+// FindEach over one span, unguarded, as FindInSpan does for one pattern: for each pattern its
+// lowest match in [begin, end), through the tuning (a path the processor cannot run falls back
+// to Portable). Bad patterns, and a bad span, find nothing.
+void FindEachInSpanWith(ScanTuning tuning, const std::uint8_t* begin, const std::uint8_t* end,
+                        const BytePattern* const* patterns, const std::uint8_t** matches, std::size_t count);
+// FindEach through the tuning; FindEach itself takes the chosen path and the measured prefetch.
+void FindEachWith(ScanTuning tuning, const BytePattern* const* patterns, const std::uint8_t** matches,
+                  std::size_t count);
 
 } // namespace PatternScanner

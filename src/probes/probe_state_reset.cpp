@@ -1,10 +1,12 @@
 #include "platform/platform.h"
+#include "probes/prefetch_measure.h"
 #include "probes/probe_cache.h"
 #include "probes/weapon_info_registry.h"
 #include "test_seams.h"
 
 void ResetProbeState() {
     ProbeCache = ProbeCacheRecord{};
+    PrefetchMeasurements = PrefetchMeasureRecord{};
     // What the module's unload does to the registry, and its state at load.
     Platform::Release(WeaponInfoRegistry.entries);
     WeaponInfoRegistry.entries = nullptr;

@@ -1,0 +1,228 @@
+#include "probes/image_walk.h"
+
+#include "platform/platform.h"
+#include "probes/prefetch_measure.h"
+#include "probes/scan_loops.h"
+
+namespace {
+
+using PatternScanner::Prefetch;
+using PatternScanner::ScanPath;
+using PatternScanner::ScanTuning;
+
+// The smallest unit whose protection can change on x86-64.
+constexpr std::uintptr_t PageSize = 4096;
+// A search is guarded in chunks of this many starts: a fault costs at most one chunk searched
+// again, entering the guard once per chunk costs nothing measurable, and a chunk stays in the
+// processor's second-level cache while the SSE2 path reads it once for each pattern.
+constexpr std::size_t GuardedChunk = std::size_t{256} << 10;
+
+std::size_t Remaining(const std::uint8_t* p, const std::uint8_t* end) {
+    return static_cast<std::size_t>(end - p);
+}
+
+// A run of readable host memory.
+struct Span {
+    const std::uint8_t* begin;
+    const std::uint8_t* end;
+};
+
+// Where the region holding `address` ends, cut to `limit`, and whether it can be read. An end
+// of 0 when the platform knows nothing of the address or answers with a region not holding it.
+struct RegionExtent {
+    std::uintptr_t end;
+    bool readable;
+};
+
+RegionExtent RegionAt(std::uintptr_t address, std::uintptr_t limit) {
+    Platform::MemoryRegion region{};
+    if (!Platform::QueryMemory(reinterpret_cast<const void*>(address), region) || region.base > address ||
+        region.size <= address - region.base) {
+        return {0, false};
+    }
+    const std::uintptr_t left = region.size - (address - region.base);
+    return {left >= limit - address ? limit : address + left, region.readable};
+}
+
+// The first run of contiguous readable regions at or after `cursor`, cut to `limit`; empty
+// when no readable byte is left before `limit` or the memory map cannot be followed further.
+Span NextReadableSpan(std::uintptr_t cursor, std::uintptr_t limit) {
+    std::uintptr_t begin = 0;
+    bool inSpan = false;
+    while (cursor < limit) {
+        const RegionExtent region = RegionAt(cursor, limit);
+        if (region.end == 0 || (inSpan && !region.readable)) {
+            break;
+        }
+        if (region.readable && !inSpan) {
+            begin = cursor;
+            inSpan = true;
+        }
+        cursor = region.end;
+    }
+    const auto* spanEnd = reinterpret_cast<const std::uint8_t*>(cursor);
+    return {inSpan ? reinterpret_cast<const std::uint8_t*>(begin) : spanEnd, spanEnd};
+}
+
+// Memory a fault showed to be unreadable now: the region around the faulting address when the
+// platform now calls it unreadable, otherwise (it was made readable again already, or the map
+// cannot tell) just the faulting page, so that the search always moves on.
+struct Skip {
+    std::uintptr_t begin;
+    std::uintptr_t end;
+};
+
+Skip SkipAround(std::uintptr_t address) {
+    const std::uintptr_t page = address - address % PageSize;
+    Platform::MemoryRegion region{};
+    if (Platform::QueryMemory(reinterpret_cast<const void*>(address), region) && !region.readable &&
+        region.base <= address && address - region.base < region.size) {
+        const std::uintptr_t end =
+            region.size > UINTPTR_MAX - region.base ? UINTPTR_MAX : region.base + region.size;
+        return {region.base, end};
+    }
+    return {page, page > UINTPTR_MAX - PageSize ? UINTPTR_MAX : page + PageSize};
+}
+
+struct GuardedScan {
+    ScanPath path;
+    Prefetch prefetch;
+    ScanRange range;
+    ScanPass* pass;
+};
+
+void RunGuardedScan(void* context) {
+    GuardedScan& scan = *static_cast<GuardedScan*>(context);
+    ScanLoops::ScanRangeWith(scan.path, scan.prefetch, scan.range, *scan.pass);
+}
+
+// The answers of a pass as they stood before a chunk, for a chunk that a fault ended: a match it
+// found may lie in memory that the fault showed to be unreadable now.
+struct Answers {
+    std::uint32_t open;
+    const std::uint8_t* found[PatternScanner::MaxPatternsPerPass];
+};
+
+Answers AnswersOf(const ScanPass& pass) {
+    Answers answers{pass.open, {}};
+    for (std::size_t i = 0; i < pass.count; ++i) {
+        answers.found[i] = pass.found[i];
+    }
+    return answers;
+}
+
+void Restore(ScanPass& pass, const Answers& answers) {
+    pass.open = answers.open;
+    for (std::size_t i = 0; i < pass.count; ++i) {
+        pass.found[i] = answers.found[i];
+    }
+}
+
+// The chunk's prefetch: the tuning's, or with Measured, the measurement's for the loop it runs.
+Prefetch ChunkPrefetch(ScanTuning tuning, const ScanPass& pass) {
+    return tuning.prefetch == Prefetch::Measured ? PrefetchMeasure::ChunkChoice(LoopOf(pass))
+                                                 : tuning.prefetch;
+}
+
+// Searches one chunk under the guard; false when a fault ended it, with the faulting address
+// and the pass's answers as they were before it. While the loop's prefetch is being measured, a
+// chunk long enough to count is timed, and counts as a trial of its prefetch when it found
+// nothing.
+bool SearchChunk(ScanTuning tuning, const ScanRange& range, ScanPass& pass, std::uintptr_t& faultAddress) {
+    const Answers before = AnswersOf(pass);
+    const ScanLoop loop = LoopOf(pass);
+    const std::size_t bytes = Remaining(range.begin, range.startLimit);
+    const bool trial = tuning.prefetch == Prefetch::Measured && !PrefetchMeasure::IsMeasured(loop);
+    const bool timed = trial && bytes >= LeastTrialBytes;
+    GuardedScan scan{tuning.path, ChunkPrefetch(tuning, pass), range, &pass};
+    const std::uint64_t start = timed ? PrefetchMeasure::Cycles() : 0;
+    if (!Platform::RunGuarded(RunGuardedScan, &scan, faultAddress)) {
+        if (tuning.path == ScanPath::Avx2) {
+            ScanLoops::LeaveAvx2();
+        }
+        Restore(pass, before);
+        return false;
+    }
+    if (timed && pass.open == before.open) {
+        PrefetchMeasure::RecordChunk(loop, scan.prefetch, bytes, PrefetchMeasure::Cycles() - start);
+    }
+    return true;
+}
+
+// Searches one readable span for the open patterns of the pass, chunk by chunk, and answers
+// where the walk over the memory map goes on: the span's end, or past the unreadable memory
+// that a fault showed.
+std::uintptr_t SearchSpan(Span span, ScanPass& pass, ScanTuning tuning) {
+    const std::uint8_t* from = span.begin;
+    const std::uint8_t* end = span.end;
+    std::uintptr_t resume = reinterpret_cast<std::uintptr_t>(span.end);
+    while (pass.open != 0 && from < end) {
+        // The chunk's starts are [from, startLimit); it reads on to where its last start's
+        // longest match would end.
+        const std::size_t starts = Remaining(from, end) < GuardedChunk ? Remaining(from, end) : GuardedChunk;
+        const std::uint8_t* startLimit = from + starts;
+        const std::uint8_t* readEnd =
+            Remaining(startLimit, end) < pass.longest - 1 ? end : startLimit + pass.longest - 1;
+        std::uintptr_t faultAddress = 0;
+        if (!SearchChunk(tuning, {from, startLimit, readEnd}, pass, faultAddress)) {
+            // The fault lies among the bytes the chunk reads; anything else the platform says
+            // is taken as the chunk's last byte, so that the span always shrinks.
+            const auto low = reinterpret_cast<std::uintptr_t>(from);
+            const auto high = reinterpret_cast<std::uintptr_t>(readEnd) - 1;
+            const Skip skip = SkipAround(faultAddress < low    ? low
+                                         : faultAddress > high ? high
+                                                               : faultAddress);
+            const std::uintptr_t cut = skip.begin < low ? low : skip.begin;
+            end = cut < reinterpret_cast<std::uintptr_t>(end) ? reinterpret_cast<const std::uint8_t*>(cut)
+                                                              : end;
+            resume = skip.end;
+            continue;
+        }
+        from = startLimit;
+    }
+    return resume;
+}
+
+struct Walk {
+    std::uintptr_t cursor;
+    std::uintptr_t limit;
+    bool empty;
+};
+
+Walk StartWalk() {
+    const Platform::ModuleRange range = Platform::HostModuleRange();
+    const auto base = reinterpret_cast<std::uintptr_t>(range.base);
+    return {base, range.size > UINTPTR_MAX - base ? UINTPTR_MAX : base + range.size, range.base == nullptr};
+}
+
+} // namespace
+
+namespace ImageWalk {
+
+void SearchImage(ScanTuning tuning, ScanPass& pass) {
+    Walk walk = StartWalk();
+    while (!walk.empty && walk.cursor < walk.limit && pass.open != 0) {
+        const Span span = NextReadableSpan(walk.cursor, walk.limit);
+        if (span.begin == span.end) {
+            return;
+        }
+        walk.cursor = SearchSpan(span, pass, tuning);
+    }
+}
+
+const std::uint8_t* FirstFit(std::size_t length) {
+    Walk walk = StartWalk();
+    while (!walk.empty && walk.cursor < walk.limit) {
+        const Span span = NextReadableSpan(walk.cursor, walk.limit);
+        if (span.begin == span.end) {
+            return nullptr;
+        }
+        if (Remaining(span.begin, span.end) >= length) {
+            return span.begin;
+        }
+        walk.cursor = reinterpret_cast<std::uintptr_t>(span.end);
+    }
+    return nullptr;
+}
+
+} // namespace ImageWalk

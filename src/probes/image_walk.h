@@ -1,0 +1,24 @@
+// The walk over the host image: its readable spans, as the memory map reports them, each
+// searched in chunks under the fault guard; a fault skips the memory it showed to be unreadable
+// now, and the search goes on after it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "probes/pattern_scanner.h"
+#include "probes/scan_pass.h"
+
+namespace ImageWalk {
+
+// Records, for every open pattern of the pass, its lowest match in what could be read of the
+// image. The image range is asked for once; an empty range finds nothing. With the prefetch
+// Measured each chunk takes the measurement's choice (prefetch_measure.h) and, while the loop is
+// not measured yet, counts as one of its trials.
+void SearchImage(PatternScanner::ScanTuning tuning, ScanPass& pass);
+
+// Where a pattern of `length` wildcards matches: the first start of the first readable span it
+// fits in, whatever the bytes there, so nothing is read. Null when none fits.
+const std::uint8_t* FirstFit(std::size_t length);
+
+} // namespace ImageWalk

@@ -1,0 +1,78 @@
+// The scanner's choice of prefetch, measured by the scanner itself on the processor it runs on,
+// once for the one-pattern loop and once for the filter of several: no rule by vendor and
+// family is right for both loops on every processor, and a processor not known yet gets a
+// choice measured on it instead of a guess.
+//
+// A search of the host image runs its first chunks under each of the three choices in turn,
+// each chunk a whole part of the search; once every choice has had TrialRounds chunks of at
+// least LeastTrialBytes, the one whose fastest chunk was fastest (the least processor cycles per
+// byte: the one least slowed by whatever else ran meanwhile) is kept for the rest of that search
+// and every later one. The answers are the same whatever the choice.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+
+#include "probes/pattern_scanner.h"
+
+enum class ScanLoop {
+    OnePattern,      // a pass with one pattern open
+    SeveralPatterns, // with more than one
+};
+
+// The choices, in the order the trials take them.
+inline constexpr PatternScanner::Prefetch PrefetchChoiceOrder[] = {
+    PatternScanner::Prefetch::PerLine, PatternScanner::Prefetch::PerPage, PatternScanner::Prefetch::None};
+inline constexpr std::size_t PrefetchChoices = std::size(PrefetchChoiceOrder);
+inline constexpr std::size_t TrialRounds = 3;
+inline constexpr std::size_t LeastTrialBytes = std::size_t{128} << 10;
+
+// What has been measured for one loop. All 0 at load: nothing measured, the first trial PerLine.
+struct PrefetchTrials {
+    std::uint64_t fastest[PrefetchChoices]; // least cycles per 1024 bytes of a trial, times 256; 0: none yet
+    std::uint8_t trials[PrefetchChoices];
+    std::uint8_t next; // the choice the next trial takes
+    bool measured;
+    PatternScanner::Prefetch chosen; // once measured
+};
+
+struct PrefetchMeasureRecord {
+    PrefetchTrials loops[2]; // by ScanLoop
+};
+
+extern PrefetchMeasureRecord PrefetchMeasurements;
+
+namespace PrefetchMeasure {
+
+// Asked at every chunk of a search, so kept where the compiler can see them.
+inline const PrefetchTrials& TrialsOf(ScanLoop loop) {
+    return PrefetchMeasurements.loops[loop == ScanLoop::OnePattern ? 0 : 1];
+}
+
+inline bool IsMeasured(ScanLoop loop) {
+    return TrialsOf(loop).measured;
+}
+
+// The prefetch for the next chunk through the loop: the measured one, or while it is not
+// measured yet, the next trial's.
+inline PatternScanner::Prefetch ChunkChoice(ScanLoop loop) {
+    const PrefetchTrials& trials = TrialsOf(loop);
+    return trials.measured ? trials.chosen : PrefetchChoiceOrder[trials.next % PrefetchChoices];
+}
+
+// A chunk that ran under `prefetch` (one of the three), read `bytes` and took `cycles`. A trial
+// while the loop is not measured yet, counted when it read at least LeastTrialBytes; the next
+// trial then takes the next choice. Nothing once the loop is measured.
+void RecordChunk(ScanLoop loop, PatternScanner::Prefetch prefetch, std::size_t bytes, std::uint64_t cycles);
+// The measured prefetch, or PerLine while the loop is not measured yet: of the choices, the one
+// measured fastest where figures exist for both loops.
+inline PatternScanner::Prefetch Chosen(ScanLoop loop) {
+    const PrefetchTrials& trials = TrialsOf(loop);
+    return trials.measured ? trials.chosen : PatternScanner::Prefetch::PerLine;
+}
+// The processor's time-stamp counter, which counts at a constant rate on every processor with
+// AVX2 and most before it.
+std::uint64_t Cycles();
+
+} // namespace PrefetchMeasure

@@ -1,0 +1,212 @@
+// The AVX2 path: the one-pattern loop on 32-byte vectors, and the filter that reads for several
+// patterns at once. This file alone is compiled for AVX2 (src/probes/CMakeLists.txt), and is
+// entered only where the processor runs it; it defines nothing another file could share.
+#include <immintrin.h>
+
+#include "probes/scan_fold.h"
+#include "probes/scan_loops.h"
+
+namespace {
+
+struct Avx2Vector {
+    using Type = __m256i;
+    static constexpr std::size_t Width = 32;
+
+    [[gnu::always_inline]] static Type Load(const std::uint8_t* p) {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    }
+    [[gnu::always_inline]] static Type Broadcast(std::uint8_t value) {
+        return _mm256_set1_epi8(static_cast<char>(value));
+    }
+    [[gnu::always_inline]] static Type Equal(Type a, Type b) { return _mm256_cmpeq_epi8(a, b); }
+    [[gnu::always_inline]] static Type And(Type a, Type b) { return _mm256_and_si256(a, b); }
+    [[gnu::always_inline]] static Type Or(Type a, Type b) { return _mm256_or_si256(a, b); }
+    // (A mask and a test keep a core reading memory faster than a vptest.)
+    [[gnu::always_inline]] static bool Any(Type v) { return _mm256_movemask_epi8(v) != 0; }
+    [[gnu::always_inline]] static std::uint32_t Bits(Type v) {
+        return static_cast<std::uint32_t>(_mm256_movemask_epi8(v));
+    }
+    static const std::uint8_t* FindNarrower(const ScanRange& range, const PassPattern& pattern,
+                                            Prefetch prefetch) {
+        return ScanLoops::FindSse2(range, pattern, prefetch);
+    }
+};
+
+// ---- The filter of several patterns ---------------------------------------------------------
+//
+// At each position q it reads the byte at q and the one the pass's filter distance further, and
+// looks each up, by its low and by its high four bits, in the pass's tables (one byte shuffle
+// per look-up): a bit that survives all four look-ups names a pattern that accepts both bytes
+// there, so q less the pattern's filter offset is a start to verify. The cost of a position is
+// the same for one pattern as for eight.
+
+// The tables in both 128-bit lanes (the shuffle looks up within a lane), kept to the patterns
+// still open, and the distance of the second byte.
+struct Lookups {
+    __m256i low0, high0, low1, high1;
+    std::size_t distance;
+};
+
+[[gnu::always_inline]] inline __m256i LaneTable(const std::uint8_t (&table)[16], __m256i open) {
+    return _mm256_and_si256(
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table))), open);
+}
+
+[[gnu::always_inline]] inline Lookups LookupsOf(const ScanPass& pass) {
+    const __m256i open = _mm256_set1_epi8(static_cast<char>(pass.open));
+    const FilterTables& filter = pass.filter;
+    return {LaneTable(filter.low[0], open), LaneTable(filter.high[0], open), LaneTable(filter.low[1], open),
+            LaneTable(filter.high[1], open), filter.distance};
+}
+
+// The patterns that accept the byte in each of 32 places: the look-ups of its two halves.
+[[gnu::always_inline]] inline __m256i Accepting(__m256i bytes, __m256i low, __m256i high) {
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    return _mm256_and_si256(_mm256_shuffle_epi8(low, _mm256_and_si256(bytes, nibble)),
+                            _mm256_shuffle_epi8(high, _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble)));
+}
+
+// Whether a pattern's bit is set anywhere in the candidates (which are bit sets, not the 0xFF
+// masks that Avx2Vector::Any reads).
+[[gnu::always_inline]] inline bool AnyCandidate(__m256i candidates) {
+    return _mm256_testz_si256(candidates, candidates) == 0;
+}
+
+// For each of the 32 positions from q, the open patterns that accept both of its bytes.
+[[gnu::always_inline]] inline __m256i Candidates(const Lookups& lookups, const std::uint8_t* q) {
+    return _mm256_and_si256(Accepting(Avx2Vector::Load(q), lookups.low0, lookups.high0),
+                            Accepting(Avx2Vector::Load(q + lookups.distance), lookups.low1, lookups.high1));
+}
+
+// What one search of the filter keeps: for each pattern, where its starts end in the range.
+struct FilterRun {
+    const ScanRange* range;
+    ScanPass* pass;
+    const std::uint8_t* startEnds[PatternScanner::MaxPatternsPerPass];
+};
+
+// Verifies the candidates of the 32 positions from q, lowest position first, recording the
+// first match of each pattern. A pattern's starts are its positions less its filter offset, so
+// its first match among them is its lowest start. Rare: it makes its own look-ups, so that the
+// loop's stay in registers.
+void VerifyCandidates(FilterRun& run, const std::uint8_t* q) {
+    const __m256i candidates = Candidates(LookupsOf(*run.pass), q);
+    std::uint8_t patterns[Avx2Vector::Width];
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(patterns), candidates);
+    ScanPass& pass = *run.pass;
+    auto flagged = ~static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(candidates, _mm256_setzero_si256())));
+    for (; flagged != 0; flagged &= flagged - 1) {
+        const auto at = static_cast<std::size_t>(__builtin_ctz(flagged));
+        for (std::uint32_t open = patterns[at] & pass.open; open != 0; open &= open - 1) {
+            const auto i = static_cast<std::size_t>(__builtin_ctz(open));
+            const std::size_t offset = pass.filter.offset[i];
+            if (Remaining(run.range->begin, q + at) < offset) {
+                continue;
+            }
+            const std::uint8_t* const start = q + at - offset;
+            if (start < run.startEnds[i] && MatchesAt(start, pass.patterns[i])) {
+                RecordMatch(pass, i, start);
+            }
+        }
+    }
+}
+
+// The starts whose positions the filter did not reach, from `covered` on: none, but for a
+// pattern too short to hold both of its places, its last few starts.
+void FinishPortably(FilterRun& run, const std::uint8_t* covered) {
+    ScanPass& pass = *run.pass;
+    for (std::uint32_t open = pass.open; open != 0; open &= open - 1) {
+        const auto i = static_cast<std::size_t>(__builtin_ctz(open));
+        const std::size_t offset = pass.filter.offset[i];
+        const std::uint8_t* const from =
+            Remaining(run.range->begin, covered) < offset ? run.range->begin : covered - offset;
+        for (const std::uint8_t* start = from; start < run.startEnds[i]; ++start) {
+            if (MatchesAt(start, pass.patterns[i])) {
+                RecordMatch(pass, i, start);
+                break;
+            }
+        }
+    }
+}
+
+template <Prefetch Mode>
+void FilterFindEach(const ScanRange& range, ScanPass& pass) {
+    constexpr std::size_t Width = Avx2Vector::Width;
+    constexpr std::size_t Step = 2 * Width;
+    const std::size_t distance = pass.filter.distance;
+    // A vector of positions reads from q to q + distance + Width.
+    if (Remaining(range.begin, range.end) < Width + distance) {
+        ScanLoops::FindEachPortable(range, pass);
+        return;
+    }
+    FilterRun run{&range, &pass, {}};
+    // The positions that matter end where the last start of some pattern has its first place.
+    const std::uint8_t* positionEnd = range.begin;
+    for (std::size_t i = 0; i < pass.count; ++i) {
+        run.startEnds[i] = StartEnd(range, pass.patterns[i].plan->length);
+        const std::size_t reach = Remaining(range.begin, run.startEnds[i]) + pass.filter.offset[i];
+        const std::uint8_t* const end =
+            reach < Remaining(range.begin, range.end) ? range.begin + reach : range.end;
+        positionEnd = end > positionEnd ? end : positionEnd;
+    }
+    const std::uint8_t* const end = range.end;
+    Lookups lookups = LookupsOf(pass);
+    const std::uint8_t* q = range.begin;
+    for (; q < positionEnd && Remaining(q, end) >= Step + distance; q += Step) {
+        PrefetchAhead<Mode, Step>(q);
+        const __m256i any = _mm256_or_si256(Candidates(lookups, q), Candidates(lookups, q + Width));
+        if (!AnyCandidate(any)) {
+            continue;
+        }
+        VerifyCandidates(run, q);
+        VerifyCandidates(run, q + Width);
+        if (pass.open == 0) {
+            return;
+        }
+        lookups = LookupsOf(pass);
+    }
+    const auto single = [&](const std::uint8_t* at) __attribute__((always_inline)) {
+        if (AnyCandidate(Candidates(lookups, at))) {
+            VerifyCandidates(run, at);
+        }
+    };
+    for (; q < positionEnd && Remaining(q, end) >= Width + distance && pass.open != 0; q += Width) {
+        single(q);
+    }
+    if (q < positionEnd && pass.open != 0) {
+        // The last positions, in one vector that overlaps the one before and ends where the range does.
+        single(end - (Width + distance));
+        q = end - distance;
+    }
+    FinishPortably(run, q);
+}
+
+} // namespace
+
+namespace ScanLoops {
+
+const std::uint8_t* FindAvx2(const ScanRange& range, const PassPattern& pattern, Prefetch prefetch) {
+    return FoldFindWith<Avx2Vector>(prefetch, range, pattern);
+}
+
+void FindEachAvx2(const ScanRange& range, ScanPass& pass, Prefetch prefetch) {
+    switch (prefetch) {
+    case Prefetch::PerPage:
+        FilterFindEach<Prefetch::PerPage>(range, pass);
+        return;
+    case Prefetch::None:
+        FilterFindEach<Prefetch::None>(range, pass);
+        return;
+    case Prefetch::PerLine:
+    case Prefetch::Measured:
+        break;
+    }
+    FilterFindEach<Prefetch::PerLine>(range, pass);
+}
+
+void LeaveAvx2() {
+    _mm256_zeroupper();
+}
+
+} // namespace ScanLoops

@@ -1,0 +1,212 @@
+// The one-pattern loop of both vector paths, written once over the width of a vector. Each
+// instruction set's file (scan_sse2.cpp, scan_avx2.cpp) includes it with its own vector
+// operations, a struct of static routines:
+//   Type                      the vector
+//   Width                     its bytes
+//   Load(p)                   Width bytes from p, of any alignment
+//   Broadcast(b)              b in every byte
+//   Equal(a, b)               0xFF in each byte where a and b hold the same value, else 0
+//   And(a, b), Or(a, b)
+//   Any(v)                    whether a byte of v has its top bit set (of bytes 0xFF or 0)
+//   Bits(v)                   bit j set where byte j of v has its top bit set
+//   FindNarrower(range, pattern, prefetch)   the loop for a range too short for one vector
+// Everything here has internal linkage, so that each of those files compiles its own copy for
+// its own instruction set: one shared copy could be the AVX2 file's, which a processor without
+// AVX2 cannot run.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <immintrin.h>
+
+#include "probes/pattern_scanner.h"
+#include "probes/scan_pass.h"
+
+namespace {
+
+using PatternScanner::Prefetch;
+
+// How far ahead of the loops memory is requested: a page ahead, so that the next page is on its
+// way when the hardware prefetcher stops at the end of this one.
+constexpr std::uintptr_t PrefetchDistance = 4096;
+// The smallest unit whose protection can change on x86-64, and where the hardware prefetchers
+// stop.
+constexpr std::uintptr_t PageSize = 4096;
+
+std::size_t Remaining(const std::uint8_t* p, const std::uint8_t* end) {
+    return static_cast<std::size_t>(end - p);
+}
+
+// Asks for memory PrefetchDistance ahead of a step of `Step` bytes at p. Computed as an
+// integer: the address may lie past the span, where a pointer must not go. A prefetch never
+// faults, whatever the address.
+template <Prefetch Mode, std::size_t Step>
+[[gnu::always_inline]] inline void PrefetchAhead(const std::uint8_t* p) {
+    const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(p) + PrefetchDistance;
+    if constexpr (Mode == Prefetch::PerLine) {
+        for (std::size_t line = 0; line < Step; line += 64) {
+            _mm_prefetch(reinterpret_cast<const char*>(ahead + line), _MM_HINT_T0);
+        }
+    } else if constexpr (Mode == Prefetch::PerPage) {
+        // Exactly one step of every page begins within its first Step bytes.
+        if (ahead % PageSize < Step) {
+            _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
+        }
+    }
+}
+
+// The lowest start flagged in a block (bit j for the start block + j) at which the pattern
+// matches, or null; starts from startEnd on do not count.
+const std::uint8_t* FirstMatch(const std::uint8_t* block, std::uint32_t flagged, const std::uint8_t* startEnd,
+                               const PassPattern& pattern) {
+    for (; flagged != 0; flagged &= flagged - 1) {
+        const std::uint8_t* const at = block + __builtin_ctz(flagged);
+        if (at >= startEnd) {
+            return nullptr;
+        }
+        if (MatchesAt(at, pattern)) {
+            return at;
+        }
+    }
+    return nullptr;
+}
+
+// The stops of the one-pattern loop on its rarest byte alone after which it looks at how many of
+// its steps stopped.
+constexpr std::size_t StopsBeforeSwitching = 32;
+
+// Where the one-pattern loop compares, for Width starts from s: the anchor's bytes, aligned once
+// the first step is done, and the partner's.
+template <class Vector>
+struct FoldStep {
+    const std::uint8_t* anchorAt; // s + anchor
+    std::ptrdiff_t partnerOffset; // from the anchor to the partner
+    typename Vector::Type anchorByte;
+    typename Vector::Type partnerByte;
+};
+
+// 0xFF for each of the Width starts from s whose anchor holds the pattern's byte.
+template <class Vector>
+[[gnu::always_inline]] inline typename Vector::Type AnchorFlags(const FoldStep<Vector>& step, std::size_t s) {
+    return Vector::Equal(Vector::Load(step.anchorAt + s), step.anchorByte);
+}
+
+// Of the anchor's flags, those whose partner holds the pattern's byte too.
+template <class Vector>
+[[gnu::always_inline]] inline typename Vector::Type BothFlags(const FoldStep<Vector>& step, std::size_t s,
+                                                              typename Vector::Type anchorFlags) {
+    return Vector::And(anchorFlags,
+                       Vector::Equal(Vector::Load(step.anchorAt + s + step.partnerOffset), step.partnerByte));
+}
+
+template <class Vector>
+[[gnu::always_inline]] inline typename Vector::Type Flags(const FoldStep<Vector>& step, std::size_t s) {
+    return BothFlags(step, s, AnchorFlags(step, s));
+}
+
+// The lowest start of the pattern in the range, or null: four vectors of starts per step on the
+// pattern's rarest fixed byte alone, one aligned load per vector, which keeps a core reading as
+// fast as memory gives; where it matches, the next rarest as well; the whole pattern verified
+// only where both match. Where the rarest byte alone stops a quarter of the steps (bytes of any
+// value, as data has them rather than code), the steps that follow compare both bytes at once,
+// which then costs less than stopping.
+template <class Vector, Prefetch Mode>
+const std::uint8_t* FoldFind(const ScanRange& range, const PassPattern& pattern) {
+    constexpr std::size_t Width = Vector::Width;
+    constexpr std::size_t Step = 4 * Width;
+    const PatternPlan& plan = *pattern.plan;
+    // The bytes a vector of starts reads, from its first start on.
+    const std::size_t reads = Width + (plan.anchor > plan.partner ? plan.anchor : plan.partner);
+    if (Remaining(range.begin, range.end) < reads) {
+        return Vector::FindNarrower(range, pattern, Mode);
+    }
+    const std::uint8_t* const begin = range.begin;
+    const std::uint8_t* const startEnd = StartEnd(range, plan.length);
+    const FoldStep<Vector> step{begin + plan.anchor,
+                                static_cast<std::ptrdiff_t>(plan.partner) -
+                                    static_cast<std::ptrdiff_t>(plan.anchor),
+                                Vector::Broadcast(pattern.pattern->bytes[plan.anchor]),
+                                Vector::Broadcast(pattern.pattern->bytes[plan.partner])};
+    const auto single = [&](std::size_t s) __attribute__((always_inline)) {
+        const std::uint32_t flagged = Vector::Bits(Flags(step, s));
+        return flagged == 0 ? nullptr : FirstMatch(begin + s, flagged, startEnd, pattern);
+    };
+    if (const std::uint8_t* hit = single(0)) {
+        return hit;
+    }
+    // From here on the anchor's loads are aligned: the first aligned one after the first step.
+    // Four vectors of starts at a time while all of them lie before the starts' end and read
+    // inside the range, then one at a time.
+    const std::size_t size = Remaining(begin, range.end);
+    const std::size_t last = static_cast<std::size_t>(startEnd - begin);
+    const std::size_t wideEnd = size - reads + Width >= Step ? size - reads + Width - Step + 1 : 0;
+    const std::size_t narrowEnd = size - reads + 1;
+    const auto verify = [&](std::size_t from) __attribute__((always_inline))->const std::uint8_t* {
+        for (std::size_t block = from; block < from + Step; block += Width) {
+            if (const std::uint8_t* hit = single(block)) {
+                return hit;
+            }
+        }
+        return nullptr;
+    };
+    std::size_t s = Width - reinterpret_cast<std::uintptr_t>(step.anchorAt) % Width;
+    const std::size_t wideLast = wideEnd < last ? wideEnd : last;
+    const std::size_t first = s;
+    std::size_t stops = 0;
+    for (; s < wideLast; s += Step) {
+        PrefetchAhead<Mode, Step>(begin + s);
+        const typename Vector::Type a0 = AnchorFlags(step, s);
+        const typename Vector::Type a1 = AnchorFlags(step, s + Width);
+        const typename Vector::Type a2 = AnchorFlags(step, s + 2 * Width);
+        const typename Vector::Type a3 = AnchorFlags(step, s + 3 * Width);
+        if (!Vector::Any(Vector::Or(Vector::Or(a0, a1), Vector::Or(a2, a3)))) {
+            continue;
+        }
+        const typename Vector::Type both =
+            Vector::Or(Vector::Or(BothFlags(step, s, a0), BothFlags(step, s + Width, a1)),
+                       Vector::Or(BothFlags(step, s + 2 * Width, a2), BothFlags(step, s + 3 * Width, a3)));
+        if (Vector::Any(both)) {
+            if (const std::uint8_t* hit = verify(s)) {
+                return hit;
+            }
+        }
+        if (++stops >= StopsBeforeSwitching && stops * 4 > (s - first) / Step) {
+            s += Step;
+            break;
+        }
+    }
+    for (; s < wideLast; s += Step) {
+        PrefetchAhead<Mode, Step>(begin + s);
+        const typename Vector::Type any =
+            Vector::Or(Vector::Or(Flags(step, s), Flags(step, s + Width)),
+                       Vector::Or(Flags(step, s + 2 * Width), Flags(step, s + 3 * Width)));
+        if (Vector::Any(any)) {
+            if (const std::uint8_t* hit = verify(s)) {
+                return hit;
+            }
+        }
+    }
+    for (const std::size_t end = narrowEnd < last ? narrowEnd : last; s < end; s += Width) {
+        if (const std::uint8_t* hit = single(s)) {
+            return hit;
+        }
+    }
+    // The last starts, in one step that overlaps the one before and ends where the range does.
+    return s < last ? single(size - reads) : nullptr;
+}
+
+template <class Vector>
+const std::uint8_t* FoldFindWith(Prefetch prefetch, const ScanRange& range, const PassPattern& pattern) {
+    switch (prefetch) {
+    case Prefetch::PerPage:
+        return FoldFind<Vector, Prefetch::PerPage>(range, pattern);
+    case Prefetch::None:
+        return FoldFind<Vector, Prefetch::None>(range, pattern);
+    case Prefetch::PerLine:
+    case Prefetch::Measured:
+        break;
+    }
+    return FoldFind<Vector, Prefetch::PerLine>(range, pattern);
+}
+
+} // namespace

@@ -1,0 +1,91 @@
+// How the scanner chooses its prefetch by measuring: the choices in turn, a few rounds each, the
+// fastest trial of each compared, the winner kept; each loop for itself.
+#include "probes/prefetch_measure.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "test_seams.h"
+
+namespace {
+
+using PatternScanner::Prefetch;
+
+constexpr std::size_t Chunk = std::size_t{256} << 10;
+
+std::size_t IndexOf(Prefetch prefetch) {
+    return prefetch == Prefetch::PerLine ? 0 : prefetch == Prefetch::PerPage ? 1 : 2;
+}
+
+struct TrialCase {
+    const char* name;
+    // What a chunk costs, in cycles, under PerLine, PerPage and None, chunk by chunk of each
+    // (the last line holds for the chunks after it).
+    std::vector<std::array<std::uint64_t, PrefetchChoices>> cycles;
+    std::size_t shortChunks; // the first chunks, which read too little to count
+    Prefetch chosen;
+};
+
+const TrialCase TrialCases[] = {
+    {"one per line fastest", {{100000, 150000, 200000}}, 0, Prefetch::PerLine},
+    {"one per page fastest", {{150000, 100000, 200000}}, 0, Prefetch::PerPage},
+    {"none fastest", {{150000, 200000, 100000}}, 0, Prefetch::None},
+    {"the fastest trial counts, not one slowed by something else",
+     {{120000, 900000, 130000}, {120000, 100000, 130000}},
+     0,
+     Prefetch::PerPage},
+    {"equals keep the earlier choice", {{100000, 100000, 100000}}, 0, Prefetch::PerLine},
+    {"short chunks are no trials", {{150000, 150000, 10}, {150000, 150000, 200000}}, 3, Prefetch::PerLine},
+};
+
+TEST(PrefetchMeasure, TriesEachChoiceInTurnAndKeepsTheFastest) {
+    for (const TrialCase& c : TrialCases) {
+        ResetProbeState();
+        std::size_t tries[PrefetchChoices] = {};
+        std::vector<Prefetch> order;
+        std::size_t chunks = 0;
+        while (!PrefetchMeasure::IsMeasured(ScanLoop::SeveralPatterns) && chunks < 100) {
+            const Prefetch choice = PrefetchMeasure::ChunkChoice(ScanLoop::SeveralPatterns);
+            order.push_back(choice);
+            const std::size_t index = IndexOf(choice);
+            const bool isShort = chunks < c.shortChunks;
+            const auto& cycles = c.cycles[std::min(tries[index]++, c.cycles.size() - 1)];
+            // A short chunk reads a quarter as much in a quarter of the time: as fast, but no trial.
+            PrefetchMeasure::RecordChunk(ScanLoop::SeveralPatterns, choice, isShort ? Chunk / 4 : Chunk,
+                                         isShort ? cycles[index] / 4 : cycles[index]);
+            ++chunks;
+        }
+        EXPECT_EQ(chunks, c.shortChunks + TrialRounds * PrefetchChoices) << c.name;
+        EXPECT_EQ(PrefetchMeasure::Chosen(ScanLoop::SeveralPatterns), c.chosen) << c.name;
+        ASSERT_GE(order.size(), 3U) << c.name;
+        EXPECT_EQ(order[0], Prefetch::PerLine) << c.name;
+        EXPECT_EQ(order[1], Prefetch::PerPage) << c.name;
+        EXPECT_EQ(order[2], Prefetch::None) << c.name;
+        EXPECT_FALSE(PrefetchMeasure::IsMeasured(ScanLoop::OnePattern)) << c.name << ": the other loop";
+    }
+    ResetProbeState();
+}
+
+TEST(PrefetchMeasure, KeepsItsChoiceOnceMeasured) {
+    ResetProbeState();
+    EXPECT_EQ(PrefetchMeasure::Chosen(ScanLoop::OnePattern), Prefetch::PerLine) << "before measuring";
+    for (std::size_t chunk = 0; chunk < TrialRounds * PrefetchChoices; ++chunk) {
+        const Prefetch choice = PrefetchMeasure::ChunkChoice(ScanLoop::OnePattern);
+        PrefetchMeasure::RecordChunk(ScanLoop::OnePattern, choice, Chunk,
+                                     choice == Prefetch::None ? 50000 : 90000);
+    }
+    ASSERT_TRUE(PrefetchMeasure::IsMeasured(ScanLoop::OnePattern));
+    for (int later = 0; later < 5; ++later) {
+        EXPECT_EQ(PrefetchMeasure::ChunkChoice(ScanLoop::OnePattern), Prefetch::None);
+        PrefetchMeasure::RecordChunk(ScanLoop::OnePattern, Prefetch::PerLine, Chunk, 1);
+    }
+    EXPECT_EQ(PrefetchMeasure::Chosen(ScanLoop::OnePattern), Prefetch::None);
+    EXPECT_EQ(PrefetchMeasure::Chosen(ScanLoop::SeveralPatterns), Prefetch::PerLine) << "the other loop";
+    ResetProbeState();
+    EXPECT_FALSE(PrefetchMeasure::IsMeasured(ScanLoop::OnePattern)) << "a freshly loaded plugin";
+}
+
+} // namespace
