@@ -77,10 +77,6 @@ constexpr FilterPair RarestFixedPair(const char* mask, const std::uint8_t* bytes
     return pair;
 }
 
-} // namespace PatternPlanRules
-
-namespace PatternPlanRules {
-
 // The plan of a mask and bytes that are not null.
 constexpr PatternPlan PlanOf(const char* mask, const std::uint8_t* bytes) {
     PatternPlan plan{};

@@ -1,6 +1,7 @@
 #include "probes/pattern_scanner.h"
 
 #include "probes/image_walk.h"
+#include "probes/pattern_plan.h"
 #include "probes/prefetch_measure.h"
 #include "probes/scan_loops.h"
 #include "probes/scan_pass.h"
@@ -23,14 +24,6 @@ bool HasFixedByte(const BytePattern& pattern) {
         }
     }
     return false;
-}
-
-std::size_t LengthOf(const BytePattern& pattern) {
-    std::size_t length = 0;
-    while (pattern.mask[length] != '\0') {
-        ++length;
-    }
-    return length;
 }
 
 PatternScanner::ScanTuning Runnable(PatternScanner::ScanTuning tuning) {
@@ -61,7 +54,7 @@ void FindEachBy(const BytePattern* const* patterns, const std::uint8_t** matches
     for (std::size_t i = 0; i < count; ++i) {
         matches[i] = nullptr;
         if (IsSearchable(patterns[i]) && !HasFixedByte(*patterns[i])) {
-            matches[i] = firstFit(LengthOf(*patterns[i]));
+            matches[i] = firstFit(PatternPlanRules::MaskLength(patterns[i]->mask));
         } else if (IsSearchable(patterns[i])) {
             AddToPass(pass, *patterns[i], i);
         }
