@@ -345,7 +345,7 @@ void DeclareHostImage(const std::uint8_t* bytes, std::size_t size) {
 enum Method {
     Guarded,
     Unguarded,
-    Sse2,
+    Narrower,
     PerLine,
     PerPage,
     NoPrefetch,
@@ -366,6 +366,20 @@ struct Row {
     std::vector<double> seconds[MethodCount];
 };
 
+// The path below the chosen one, for the table's comparison.
+ScanPath NarrowerPath() {
+    switch (PatternScanner::ChosenScanPath()) {
+    case ScanPath::Avx512:
+        return ScanPath::Avx2;
+    case ScanPath::Avx2:
+        return ScanPath::Sse2;
+    case ScanPath::Sse2:
+    case ScanPath::Portable:
+        break;
+    }
+    return ScanPath::Portable;
+}
+
 const std::uint8_t* Search(Method method, const Row& row) {
     const std::uint8_t* begin = row.set->bytes;
     const std::uint8_t* end = begin + row.length;
@@ -379,8 +393,8 @@ const std::uint8_t* Search(Method method, const Row& row) {
         return PatternScanner::Find(pattern);
     case Unguarded:
         return PatternScanner::FindInSpan(begin, end, pattern);
-    case Sse2:
-        return PatternScanner::FindInSpanWith(ScanPath::Sse2, begin, end, pattern);
+    case Narrower:
+        return PatternScanner::FindInSpanWith(NarrowerPath(), begin, end, pattern);
     case PerLine:
         return tuned(Prefetch::PerLine);
     case PerPage:
@@ -441,7 +455,17 @@ const char* PrefetchName(Prefetch prefetch) {
 }
 
 const char* PathName(ScanPath path) {
-    return path == ScanPath::Avx2 ? "AVX2" : path == ScanPath::Sse2 ? "SSE2" : "portable";
+    switch (path) {
+    case ScanPath::Avx512:
+        return "AVX-512";
+    case ScanPath::Avx2:
+        return "AVX2";
+    case ScanPath::Sse2:
+        return "SSE2";
+    case ScanPath::Portable:
+        break;
+    }
+    return "portable";
 }
 
 // The measured choice of a loop, or what runs until it is measured.
@@ -453,15 +477,16 @@ std::string MeasuredChoice(ScanLoop loop) {
 void PrintTable(const std::vector<Row>& rows) {
     std::printf("\nOne pattern, GB/s, medians (Find: %s path, prefetch %s)\n",
                 PathName(PatternScanner::ChosenScanPath()), MeasuredChoice(ScanLoop::OnePattern).c_str());
+    const std::string narrower = std::string("Find ") + PathName(NarrowerPath());
     std::printf("%-22s %-18s %-7s %7s %10s %9s %9s %7s %10s %11s %17s %9s\n", "data set", "pattern", "case",
-                "Find", "unguarded", "Find SSE2", "byte loop", "memchr", "Hyperscan", "Find/memchr",
+                "Find", "unguarded", narrower.c_str(), "byte loop", "memchr", "Hyperscan", "Find/memchr",
                 "guarded/unguarded", "Find/loop");
     for (const Row& row : rows) {
         const std::string hyperscan = HyperscanFigure(MedianGigabytesPerSecond(row, Hyperscan));
         std::printf("%-22s %-18s %-7s %7.2f %10.2f %9.2f %9.2f %7.2f %10s %10.2fx %16.2fx %8.2fx\n",
                     row.set->name.c_str(), Patterns[row.which].name, row.found ? "found" : "absent",
                     MedianGigabytesPerSecond(row, Guarded), MedianGigabytesPerSecond(row, Unguarded),
-                    MedianGigabytesPerSecond(row, Sse2), MedianGigabytesPerSecond(row, ByteLoop),
+                    MedianGigabytesPerSecond(row, Narrower), MedianGigabytesPerSecond(row, ByteLoop),
                     MedianGigabytesPerSecond(row, Memchr), hyperscan.c_str(),
                     MedianSpeedRatio(row.seconds[Guarded], row.seconds[Memchr]),
                     MedianSpeedRatio(row.seconds[Guarded], row.seconds[Unguarded]),
@@ -526,9 +551,9 @@ struct PassMethod {
     std::vector<double> memchrBeside;
 };
 
-void SearchFourWith(Prefetch prefetch, const std::uint8_t** found) {
-    PatternScanner::FindEachWith({PatternScanner::ChosenScanPath(), prefetch}, AllPatterns, found,
-                                 PatternCount);
+void SearchFourWith(Prefetch prefetch, const std::uint8_t** found,
+                    ScanPath path = PatternScanner::ChosenScanPath()) {
+    PatternScanner::FindEachWith({path, prefetch}, AllPatterns, found, PatternCount);
 }
 
 void MeasureFourPatterns(DataSet& set, int repetitions) {
@@ -552,6 +577,14 @@ void MeasureFourPatterns(DataSet& set, int repetitions) {
          {},
          {}},
     };
+    if (PatternScanner::ChosenScanPath() == ScanPath::Avx512) {
+        methods.push_back({"AVX2 path, per line",
+                           [](DataSet&, const std::uint8_t** found) {
+                               SearchFourWith(Prefetch::PerLine, found, ScanPath::Avx2);
+                           },
+                           {},
+                           {}});
+    }
     if (HaveHyperscan) {
         methods.push_back({"Hyperscan, four patterns",
                            [](DataSet& data, const std::uint8_t** found) {

@@ -155,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         inPass[i] = ReferenceFind(begin, end, *pass[i]);
     }
     for (const auto path : {PatternScanner::ScanPath::Portable, PatternScanner::ScanPath::Sse2,
-                            PatternScanner::ScanPath::Avx2}) {
+                            PatternScanner::ScanPath::Avx2, PatternScanner::ScanPath::Avx512}) {
         for (const auto prefetch : {PatternScanner::Prefetch::PerLine, PatternScanner::Prefetch::PerPage,
                                     PatternScanner::Prefetch::None}) {
             Check(PatternScanner::FindInSpanWith({path, prefetch}, begin, end, pattern) == expected);

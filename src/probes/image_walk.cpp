@@ -137,7 +137,7 @@ bool SearchChunk(ScanTuning tuning, const ScanRange& range, ScanPass& pass, std:
     GuardedScan scan{tuning.path, ChunkPrefetch(tuning, pass), range, &pass};
     const std::uint64_t start = timed ? PrefetchMeasure::Cycles() : 0;
     if (!Platform::RunGuarded(RunGuardedScan, &scan, faultAddress)) {
-        if (tuning.path == ScanPath::Avx2) {
+        if (tuning.path == ScanPath::Avx2 || tuning.path == ScanPath::Avx512) {
             ScanLoops::LeaveAvx2();
         }
         Restore(pass, before);

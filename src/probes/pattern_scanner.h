@@ -41,6 +41,8 @@ enum class ScanPath {
     Sse2,     // every x86-64 processor has it: 64 starts per step for each pattern
     Avx2,     // where the processor has it: 128 starts per step for one pattern, and a filter
               // that reads for several patterns at once, at the same cost for one or eight
+    Avx512,   // where the processor has AVX-512 with byte instructions and byte permutes (VBMI):
+              // both loops on 64-byte vectors, read only aligned
 };
 
 // How the vector loops ask for memory ahead of what they read. The hardware prefetchers do
@@ -60,7 +62,8 @@ struct ScanTuning {
     Prefetch prefetch;
 };
 
-// Whether this processor can run the path (Portable and Sse2 always).
+// Whether this processor can run the path (Portable and Sse2 always; one that runs a path runs
+// every narrower one).
 bool IsScanPathAvailable(ScanPath path);
 // The widest path the processor runs, chosen once, from cpuid (and whether the system keeps
 // the wide registers).

@@ -25,7 +25,12 @@ enum class ScanLoop {
 inline constexpr PatternScanner::Prefetch PrefetchChoiceOrder[] = {
     PatternScanner::Prefetch::PerLine, PatternScanner::Prefetch::PerPage, PatternScanner::Prefetch::None};
 inline constexpr std::size_t PrefetchChoices = std::size(PrefetchChoiceOrder);
-inline constexpr std::size_t TrialRounds = 3;
+// On a shared machine the time of one chunk moves by a third from one chunk to the next, more
+// than the choices differ (10 to 20 % over a whole pass), so each choice gets many rounds: on a
+// Zen 5 guest, twelve rounds each kept the choice that the whole pass favoured in 10 of 12 fresh
+// runs (the other two passes were as fast under either), three rounds in 4 of 12. The trials
+// are 9 MiB of a search of 100 MiB and more, about 1 % slower than the best choice throughout.
+inline constexpr std::size_t TrialRounds = 12;
 inline constexpr std::size_t LeastTrialBytes = std::size_t{128} << 10;
 
 // What has been measured for one loop. All 0 at load: nothing measured, the first trial PerLine.

@@ -3,6 +3,7 @@
 // entered only where the processor runs it; it defines nothing another file could share.
 #include <immintrin.h>
 
+#include "probes/filter_run.h"
 #include "probes/scan_fold.h"
 #include "probes/scan_loops.h"
 
@@ -78,56 +79,15 @@ struct Lookups {
                             Accepting(Avx2Vector::Load(q + lookups.distance), lookups.low1, lookups.high1));
 }
 
-// What one search of the filter keeps: for each pattern, where its starts end in the range.
-struct FilterRun {
-    const ScanRange* range;
-    ScanPass* pass;
-    const std::uint8_t* startEnds[PatternScanner::MaxPatternsPerPass];
-};
-
-// Verifies the candidates of the 32 positions from q, lowest position first, recording the
-// first match of each pattern. A pattern's starts are its positions less its filter offset, so
-// its first match among them is its lowest start. Rare: it makes its own look-ups, so that the
-// loop's stay in registers.
+// Verifies the candidates of the 32 positions from q. Rare: it makes its own look-ups, so that
+// the loop's stay in registers.
 void VerifyCandidates(FilterRun& run, const std::uint8_t* q) {
     const __m256i candidates = Candidates(LookupsOf(*run.pass), q);
     std::uint8_t patterns[Avx2Vector::Width];
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(patterns), candidates);
-    ScanPass& pass = *run.pass;
-    auto flagged = ~static_cast<std::uint32_t>(
+    const auto flagged = ~static_cast<std::uint32_t>(
         _mm256_movemask_epi8(_mm256_cmpeq_epi8(candidates, _mm256_setzero_si256())));
-    for (; flagged != 0; flagged &= flagged - 1) {
-        const auto at = static_cast<std::size_t>(__builtin_ctz(flagged));
-        for (std::uint32_t open = patterns[at] & pass.open; open != 0; open &= open - 1) {
-            const auto i = static_cast<std::size_t>(__builtin_ctz(open));
-            const std::size_t offset = pass.filter.offset[i];
-            if (Remaining(run.range->begin, q + at) < offset) {
-                continue;
-            }
-            const std::uint8_t* const start = q + at - offset;
-            if (start < run.startEnds[i] && MatchesAt(start, pass.patterns[i])) {
-                RecordMatch(pass, i, start);
-            }
-        }
-    }
-}
-
-// The starts whose positions the filter did not reach, from `covered` on: none, but for a
-// pattern too short to hold both of its places, its last few starts.
-void FinishPortably(FilterRun& run, const std::uint8_t* covered) {
-    ScanPass& pass = *run.pass;
-    for (std::uint32_t open = pass.open; open != 0; open &= open - 1) {
-        const auto i = static_cast<std::size_t>(__builtin_ctz(open));
-        const std::size_t offset = pass.filter.offset[i];
-        const std::uint8_t* const from =
-            Remaining(run.range->begin, covered) < offset ? run.range->begin : covered - offset;
-        for (const std::uint8_t* start = from; start < run.startEnds[i]; ++start) {
-            if (MatchesAt(start, pass.patterns[i])) {
-                RecordMatch(pass, i, start);
-                break;
-            }
-        }
-    }
+    VerifyFlagged(run, q, patterns, flagged);
 }
 
 template <Prefetch Mode>
@@ -140,16 +100,8 @@ void FilterFindEach(const ScanRange& range, ScanPass& pass) {
         ScanLoops::FindEachPortable(range, pass);
         return;
     }
-    FilterRun run{&range, &pass, {}};
-    // The positions that matter end where the last start of some pattern has its first place.
-    const std::uint8_t* positionEnd = range.begin;
-    for (std::size_t i = 0; i < pass.count; ++i) {
-        run.startEnds[i] = StartEnd(range, pass.patterns[i].plan->length);
-        const std::size_t reach = Remaining(range.begin, run.startEnds[i]) + pass.filter.offset[i];
-        const std::uint8_t* const end =
-            reach < Remaining(range.begin, range.end) ? range.begin + reach : range.end;
-        positionEnd = end > positionEnd ? end : positionEnd;
-    }
+    FilterRun run = StartFilterRun(range, pass);
+    const std::uint8_t* const positionEnd = run.positionEnd;
     const std::uint8_t* const end = range.end;
     Lookups lookups = LookupsOf(pass);
     const std::uint8_t* q = range.begin;

@@ -1,4 +1,5 @@
-// The one-pattern loop of both vector paths, written once over the width of a vector. Each
+// The one-pattern loop of the SSE2 and AVX2 paths, written once over the width of a vector, and
+// what the AVX-512 loops share with it (the prefetch, the verification of flagged starts). Each
 // instruction set's file (scan_sse2.cpp, scan_avx2.cpp) includes it with its own vector
 // operations, a struct of static routines:
 //   Type                      the vector
@@ -37,12 +38,12 @@ std::size_t Remaining(const std::uint8_t* p, const std::uint8_t* end) {
     return static_cast<std::size_t>(end - p);
 }
 
-// Asks for memory PrefetchDistance ahead of a step of `Step` bytes at p. Computed as an
-// integer: the address may lie past the span, where a pointer must not go. A prefetch never
-// faults, whatever the address.
-template <Prefetch Mode, std::size_t Step>
+// Asks for memory `Distance` ahead of a step of `Step` bytes at p. Computed as an integer: the
+// address may lie past the span, where a pointer must not go. A prefetch never faults, whatever
+// the address.
+template <Prefetch Mode, std::size_t Step, std::uintptr_t Distance = PrefetchDistance>
 [[gnu::always_inline]] inline void PrefetchAhead(const std::uint8_t* p) {
-    const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(p) + PrefetchDistance;
+    const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(p) + Distance;
     if constexpr (Mode == Prefetch::PerLine) {
         for (std::size_t line = 0; line < Step; line += 64) {
             _mm_prefetch(reinterpret_cast<const char*>(ahead + line), _MM_HINT_T0);
@@ -57,10 +58,10 @@ template <Prefetch Mode, std::size_t Step>
 
 // The lowest start flagged in a block (bit j for the start block + j) at which the pattern
 // matches, or null; starts from startEnd on do not count.
-const std::uint8_t* FirstMatch(const std::uint8_t* block, std::uint32_t flagged, const std::uint8_t* startEnd,
+const std::uint8_t* FirstMatch(const std::uint8_t* block, std::uint64_t flagged, const std::uint8_t* startEnd,
                                const PassPattern& pattern) {
     for (; flagged != 0; flagged &= flagged - 1) {
-        const std::uint8_t* const at = block + __builtin_ctz(flagged);
+        const std::uint8_t* const at = block + __builtin_ctzll(flagged);
         if (at >= startEnd) {
             return nullptr;
         }

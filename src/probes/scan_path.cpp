@@ -7,11 +7,31 @@ namespace {
 using PatternScanner::Prefetch;
 using PatternScanner::ScanPath;
 
-// From cpuid, and whether the system saves the upper halves of the vector registers, without
-// which an AVX2 instruction faults: the compiler's runtime asks both.
-bool CpuHasAvx2() {
+// From cpuid, and whether the system saves the wide vector registers (the upper halves for
+// AVX2; for AVX-512 the mask registers and all 512 bits too), without which their instructions
+// fault: the compiler's runtime asks both.
+ScanPath WidestPath() {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
+    if (__builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0 &&
+        __builtin_cpu_supports("avx512vbmi") != 0) {
+        return ScanPath::Avx512;
+    }
+    return __builtin_cpu_supports("avx2") != 0 ? ScanPath::Avx2 : ScanPath::Sse2;
+}
+
+// The paths from the narrowest; each processor that runs one runs those before it.
+int Width(ScanPath path) {
+    switch (path) {
+    case ScanPath::Portable:
+        return 0;
+    case ScanPath::Sse2:
+        return 1;
+    case ScanPath::Avx2:
+        return 2;
+    case ScanPath::Avx512:
+        return 3;
+    }
+    return 0;
 }
 
 } // namespace
@@ -19,11 +39,11 @@ bool CpuHasAvx2() {
 namespace PatternScanner {
 
 bool IsScanPathAvailable(ScanPath path) {
-    return path != ScanPath::Avx2 || ChosenScanPath() == ScanPath::Avx2;
+    return Width(path) <= Width(ChosenScanPath());
 }
 
 ScanPath ChosenScanPath() {
-    static const ScanPath chosen = CpuHasAvx2() ? ScanPath::Avx2 : ScanPath::Sse2;
+    static const ScanPath chosen = WidestPath();
     return chosen;
 }
 
@@ -39,15 +59,22 @@ void ScanRangeWith(ScanPath path, Prefetch prefetch, const ScanRange& range, Sca
         FindEachPortable(range, pass);
         return;
     }
-    if (path == ScanPath::Avx2 && LoopOf(pass) == ScanLoop::SeveralPatterns) {
-        FindEachAvx2(range, pass, prefetch);
-        return;
+    if (LoopOf(pass) == ScanLoop::SeveralPatterns) {
+        if (path == ScanPath::Avx512) {
+            FindEachAvx512(range, pass, prefetch);
+            return;
+        }
+        if (path == ScanPath::Avx2) {
+            FindEachAvx2(range, pass, prefetch);
+            return;
+        }
     }
     for (std::uint32_t open = pass.open; open != 0; open &= open - 1) {
         const auto i = static_cast<std::size_t>(__builtin_ctz(open));
         const PassPattern& pattern = pass.patterns[i];
-        const std::uint8_t* const match =
-            path == ScanPath::Avx2 ? FindAvx2(range, pattern, prefetch) : FindSse2(range, pattern, prefetch);
+        const std::uint8_t* const match = path == ScanPath::Avx512 ? FindAvx512(range, pattern, prefetch)
+                                          : path == ScanPath::Avx2 ? FindAvx2(range, pattern, prefetch)
+                                                                   : FindSse2(range, pattern, prefetch);
         if (match != nullptr) {
             RecordMatch(pass, i, match);
         }

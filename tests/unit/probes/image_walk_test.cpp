@@ -389,7 +389,9 @@ INSTANTIATE_TEST_SUITE_P(Tunings, FindOverRevokedPages, testing::ValuesIn(WalkTu
 class FindWhileMeasuring : public testing::Test {
   protected:
     static constexpr std::size_t Chunk = 64 * Page;
-    static constexpr std::size_t Pages = 20 * 64;
+    // The chunks that measuring takes, all of them before the first planted pattern.
+    static constexpr std::size_t Trials = TrialRounds * PrefetchChoices;
+    static constexpr std::size_t Pages = (Trials + 11) * 64;
     RevokedPages storage{Pages};
 
     void SetUp() override {
@@ -432,10 +434,10 @@ TEST_F(FindWhileMeasuring, AnswersAsTheReferenceWhileMeasuringAndAfter) {
             ResetProbeState();
         }
         const std::vector<std::pair<const BytePattern*, std::size_t>> plants = {
-            {real[0], 13 * Chunk + random() % Chunk},
-            {real[1], 15 * Chunk - 1 - random() % 8},
-            {real[2], 17 * Chunk + random() % Chunk},
-            {real[3], 19 * Chunk + random() % (Chunk - 64)},
+            {real[0], (Trials + 4) * Chunk + random() % Chunk},
+            {real[1], (Trials + 6) * Chunk - 1 - random() % 8},
+            {real[2], (Trials + 8) * Chunk + random() % Chunk},
+            {real[3], (Trials + 10) * Chunk + random() % (Chunk - 64)},
         };
         const std::vector<std::size_t> revoked = {2 * 64 + random() % 64, 8 * 64 + random() % 64};
         storage.Lay(noise, plants, revoked);

@@ -34,22 +34,38 @@ void ExpectEachAsReference(PatternScanner::ScanTuning tuning, const std::uint8_t
     }
 }
 
-// Spans up to past two 128-start steps of the widest loop plus the longest pattern, with the
-// pattern at every offset, whole or cut by the span's end, or nowhere. Each span is its own
-// allocation of exactly its size, so that a sanitizer sees any read past it.
+// The spans of the every-size tests: up to past three 128-byte steps of the widest loop, after
+// its first vector and before the vectors it reads ahead, plus the longest pattern, so that
+// every loop runs its steps, its single vectors and its last starts.
+constexpr std::size_t LargestSpan = 64 + 3 * 128 + 64 + 24;
+
+// Where the every-size tests put a span: at the end of a readable page before one that cannot
+// be accessed, so that a read past the span faults, and so `size` bytes before that end, which
+// takes the loops through every alignment of their first vector as the sizes go by.
+const std::uint8_t* PlaceBeforeNoAccessPage(const PagesBetweenNoAccessPages& storage,
+                                            const std::vector<std::uint8_t>& bytes) {
+    std::uint8_t* const begin = storage.pages + SimPageSize - bytes.size();
+    std::memcpy(begin, bytes.data(), bytes.size());
+    return begin;
+}
+
+// Every span size, with the pattern at every offset, whole or cut by the span's end, or nowhere.
 TEST_P(ScannerTuned, FindsOnePatternAsTheReferenceAtEveryOffsetOfEverySpanSize) {
+    const PagesBetweenNoAccessPages storage(1);
+    ASSERT_NE(storage.pages, nullptr);
     std::mt19937 random(7);
     for (const BytePattern& pattern : PatternTable) {
-        for (std::size_t size = 0; size <= 2 * 128 + 24; ++size) {
+        for (std::size_t size = 0; size <= LargestSpan; ++size) {
             const std::vector<std::uint8_t> noise = Noise(pattern, size, random);
             for (std::size_t offset = 0; offset <= size; ++offset) {
                 std::vector<std::uint8_t> memory = noise;
                 if (offset < size) {
                     Plant(memory, offset, pattern, random);
                 }
-                const auto* expected = ReferenceFind(memory.data(), memory.data() + size, pattern);
-                ASSERT_EQ(OffsetIn(FindIn(Tuned(), memory, pattern), memory.data()),
-                          OffsetIn(expected, memory.data()))
+                const std::uint8_t* const begin = PlaceBeforeNoAccessPage(storage, memory);
+                const std::uint8_t* const end = begin + size;
+                ASSERT_EQ(OffsetIn(PatternScanner::FindInSpanWith(Tuned(), begin, end, pattern), begin),
+                          OffsetIn(ReferenceFind(begin, end, pattern), begin))
                     << "mask " << pattern.mask << ", span " << size << ", planted at " << offset;
             }
         }
@@ -59,9 +75,11 @@ TEST_P(ScannerTuned, FindsOnePatternAsTheReferenceAtEveryOffsetOfEverySpanSize) 
 // The same for a pass of several patterns, one of them planted near either end of the span.
 TEST_P(ScannerTuned, FindsSeveralPatternsAsTheReferenceNearBothEndsOfEverySpanSize) {
     constexpr std::size_t NearEnd = 40;
+    const PagesBetweenNoAccessPages storage(1);
+    ASSERT_NE(storage.pages, nullptr);
     std::mt19937 random(17);
     for (const std::vector<const BytePattern*>& patterns : PatternSets()) {
-        for (std::size_t size = 0; size <= 2 * 128 + 24; ++size) {
+        for (std::size_t size = 0; size <= LargestSpan; ++size) {
             const std::vector<std::uint8_t> noise = NoiseOf(patterns, size, random);
             for (std::size_t offset = 0; offset <= size;
                  offset = offset + 1 == NearEnd && size > 2 * NearEnd ? size - NearEnd : offset + 1) {
@@ -69,7 +87,8 @@ TEST_P(ScannerTuned, FindsSeveralPatternsAsTheReferenceNearBothEndsOfEverySpanSi
                 if (offset < size) {
                     Plant(memory, offset, *patterns[random() % patterns.size()], random);
                 }
-                ExpectEachAsReference(Tuned(), memory.data(), memory.data() + memory.size(), patterns,
+                const std::uint8_t* const begin = PlaceBeforeNoAccessPage(storage, memory);
+                ExpectEachAsReference(Tuned(), begin, begin + size, patterns,
                                       "span " + std::to_string(size) + ", planted at " +
                                           std::to_string(offset));
             }
@@ -249,7 +268,15 @@ INSTANTIATE_TEST_SUITE_P(Tunings, ScannerTuned, testing::ValuesIn(Tunings), Tuni
 TEST(FindInSpan, TakesTheWidestPathTheProcessorCanRun) {
     __builtin_cpu_init();
     const bool avx2 = __builtin_cpu_supports("avx2") != 0;
-    EXPECT_EQ(PatternScanner::ChosenScanPath(), avx2 ? ScanPath::Avx2 : ScanPath::Sse2);
+    const bool avx512 = __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0 &&
+                        __builtin_cpu_supports("avx512vbmi") != 0;
+    EXPECT_EQ(PatternScanner::ChosenScanPath(), avx512 ? ScanPath::Avx512
+                                                : avx2 ? ScanPath::Avx2
+                                                       : ScanPath::Sse2);
+    for (const ScanPath path : {ScanPath::Portable, ScanPath::Sse2, ScanPath::Avx2, ScanPath::Avx512}) {
+        const bool runs = path == ScanPath::Avx512 ? avx512 : path == ScanPath::Avx2 ? avx2 : true;
+        EXPECT_EQ(PatternScanner::IsScanPathAvailable(path), runs) << static_cast<int>(path);
+    }
 }
 
 } // namespace

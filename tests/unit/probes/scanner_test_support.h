@@ -68,6 +68,9 @@ inline const Tuning Tunings[] = {
     {{PatternScanner::ScanPath::Avx2, PatternScanner::Prefetch::PerLine}, "Avx2PerLine"},
     {{PatternScanner::ScanPath::Avx2, PatternScanner::Prefetch::PerPage}, "Avx2PerPage"},
     {{PatternScanner::ScanPath::Avx2, PatternScanner::Prefetch::None}, "Avx2None"},
+    {{PatternScanner::ScanPath::Avx512, PatternScanner::Prefetch::PerLine}, "Avx512PerLine"},
+    {{PatternScanner::ScanPath::Avx512, PatternScanner::Prefetch::PerPage}, "Avx512PerPage"},
+    {{PatternScanner::ScanPath::Avx512, PatternScanner::Prefetch::None}, "Avx512None"},
 };
 
 inline std::string TuningName(const testing::TestParamInfo<Tuning>& tuning) {

@@ -1,0 +1,56 @@
+#include "probes/filter_run.h"
+
+namespace {
+
+std::size_t Remaining(const std::uint8_t* p, const std::uint8_t* end) {
+    return static_cast<std::size_t>(end - p);
+}
+
+} // namespace
+
+FilterRun StartFilterRun(const ScanRange& range, ScanPass& pass) {
+    FilterRun run{&range, &pass, {}, range.begin};
+    for (std::size_t i = 0; i < pass.count; ++i) {
+        run.startEnds[i] = StartEnd(range, pass.patterns[i].plan->length);
+        const std::size_t reach = Remaining(range.begin, run.startEnds[i]) + pass.filter.offset[i];
+        const std::uint8_t* const end =
+            reach < Remaining(range.begin, range.end) ? range.begin + reach : range.end;
+        run.positionEnd = end > run.positionEnd ? end : run.positionEnd;
+    }
+    return run;
+}
+
+void VerifyFlagged(FilterRun& run, const std::uint8_t* q, const std::uint8_t* patternsAt,
+                   std::uint64_t flagged) {
+    ScanPass& pass = *run.pass;
+    for (; flagged != 0; flagged &= flagged - 1) {
+        const auto at = static_cast<std::size_t>(__builtin_ctzll(flagged));
+        for (std::uint32_t open = patternsAt[at] & pass.open; open != 0; open &= open - 1) {
+            const auto i = static_cast<std::size_t>(__builtin_ctz(open));
+            const std::size_t offset = pass.filter.offset[i];
+            if (Remaining(run.range->begin, q + at) < offset) {
+                continue;
+            }
+            const std::uint8_t* const start = q + at - offset;
+            if (start < run.startEnds[i] && MatchesAt(start, pass.patterns[i])) {
+                RecordMatch(pass, i, start);
+            }
+        }
+    }
+}
+
+void FinishPortably(FilterRun& run, const std::uint8_t* covered) {
+    ScanPass& pass = *run.pass;
+    for (std::uint32_t open = pass.open; open != 0; open &= open - 1) {
+        const auto i = static_cast<std::size_t>(__builtin_ctz(open));
+        const std::size_t offset = pass.filter.offset[i];
+        const std::uint8_t* const from =
+            Remaining(run.range->begin, covered) < offset ? run.range->begin : covered - offset;
+        for (const std::uint8_t* start = from; start < run.startEnds[i]; ++start) {
+            if (MatchesAt(start, pass.patterns[i])) {
+                RecordMatch(pass, i, start);
+                break;
+            }
+        }
+    }
+}

@@ -1,0 +1,35 @@
+// What the vector filters of several patterns (scan_avx2.cpp, scan_avx512.cpp) share: where the
+// positions that matter end, the verification of the candidates a vector of positions flagged,
+// and the last few starts no vector reaches. Compiled for every processor: the wide files call
+// it only when a vector flagged something, which is rare.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "probes/pattern_scanner.h"
+#include "probes/scan_pass.h"
+
+// One search of a range by a filter: for each pattern, where its starts end in the range, and
+// where the positions end that can hold the first place of some pattern's start.
+struct FilterRun {
+    const ScanRange* range;
+    ScanPass* pass;
+    const std::uint8_t* startEnds[PatternScanner::MaxPatternsPerPass];
+    const std::uint8_t* positionEnd;
+};
+
+// The run over the range for the open patterns of the pass; both must outlive it.
+FilterRun StartFilterRun(const ScanRange& range, ScanPass& pass);
+
+// Verifies the candidates of the positions from q: bit j of `flagged` is set where
+// patternsAt[j] names (one bit per pattern) the patterns that accept both places at q + j.
+// Lowest position first, each open pattern recording its first match, whose start is its
+// position less the pattern's filter offset, so that its first match is its lowest start.
+// Starts before the range's begin and from the pattern's start end on are not taken.
+void VerifyFlagged(FilterRun& run, const std::uint8_t* q, const std::uint8_t* patternsAt,
+                   std::uint64_t flagged);
+
+// The starts whose positions the filter did not reach, from `covered` on, one at a time: none,
+// but for a pattern too short to hold both of its places, its last few starts.
+void FinishPortably(FilterRun& run, const std::uint8_t* covered);

@@ -1,0 +1,289 @@
+// The AVX-512 path: the one-pattern loop and the filter of several patterns on 64-byte vectors.
+// This file alone is compiled for AVX-512 with byte instructions and byte permutes
+// (src/probes/CMakeLists.txt), and is entered only where the processor runs them.
+//
+// Both loops load only whole aligned vectors: on a Zen 5 a loop whose 64-byte loads cross a line
+// read memory at about 18 GB/s where its aligned twin reads at 48. The bytes a second place
+// needs, a few bytes further on, are taken from the aligned vector and the next one by one byte
+// permute (vpermt2b), which costs less than the load it replaces.
+#include <immintrin.h>
+
+#include "probes/filter_run.h"
+#include "probes/scan_fold.h"
+#include "probes/scan_loops.h"
+
+namespace {
+
+constexpr std::size_t Width = 64;
+// Two aligned vectors per step.
+constexpr std::size_t Step = 2 * Width;
+// With loops this light, memory asked for one page ahead arrives late on a Zen 5; two pages
+// ahead it is there (the filter read from memory at 0.94 times memchr one page ahead, 0.97 two).
+constexpr std::uintptr_t WidePrefetchDistance = 2 * PageSize;
+
+using Vector = __m512i;
+// Every lane. (The unmasked forms of the permutes and the broadcast leave their unused source
+// undefined, which this compiler's warnings take for a read of an uninitialized value.)
+constexpr __mmask64 AllBytes = ~__mmask64{0};
+constexpr __mmask16 AllDoublewords = 0xFFFF;
+
+[[gnu::always_inline]] inline Vector LoadAligned(const std::uint8_t* p) {
+    return _mm512_load_si512(p);
+}
+
+[[gnu::always_inline]] inline Vector LoadAnywhere(const std::uint8_t* p) {
+    return _mm512_loadu_si512(p);
+}
+
+// The bytes from `shift` into the aligned vector `here` on, the rest taken from `next`.
+[[gnu::always_inline]] inline Vector Shifted(Vector here, Vector next, Vector shift) {
+    return _mm512_permutex2var_epi8(here, shift, next);
+}
+
+// The permute's indices for a shift of `bytes` (below Width).
+Vector ShiftBy(std::size_t bytes) {
+    alignas(64) std::uint8_t indices[Width];
+    for (std::size_t i = 0; i < Width; ++i) {
+        indices[i] = static_cast<std::uint8_t>(i + bytes);
+    }
+    return LoadAligned(indices);
+}
+
+const std::uint8_t* AlignedAfter(const std::uint8_t* p) {
+    return p + (Width - reinterpret_cast<std::uintptr_t>(p) % Width);
+}
+
+// ---- One pattern --------------------------------------------------------------------------
+//
+// Both of the pattern's rarest fixed bytes at every start, one compare each (the second masked
+// by the first), so that the loop stops only where both match: in code that is seldom, while
+// the rarest byte alone stops a step in five.
+
+struct PairStep {
+    Vector firstByte;
+    Vector secondByte;
+    Vector shift; // from the first place to the second
+};
+
+// The starts from s of a vector whose first place is `here` (the second place in `second`)
+// at which both places hold their bytes.
+[[gnu::always_inline]] inline std::uint64_t BothMatch(const PairStep& step, Vector here, Vector second) {
+    return _mm512_mask_cmpeq_epi8_mask(_mm512_cmpeq_epi8_mask(here, step.firstByte), second, step.secondByte);
+}
+
+// The first step from `here` on, before `hereEnd`, at which some start has both bytes, or where
+// the steps end (hereEnd or a little past it). Its own routine, with no call inside, so that
+// the step's vectors stay in registers: a call on the rare path would have them kept in memory
+// throughout.
+template <Prefetch Mode>
+[[gnu::noinline]] const std::uint8_t* PairSteps(const PairStep& step, const std::uint8_t* here,
+                                                const std::uint8_t* hereEnd) {
+    if (here >= hereEnd) {
+        return here;
+    }
+    const PairStep kept = step;
+    Vector vector = LoadAligned(here);
+    for (; here < hereEnd; here += Step) {
+        PrefetchAhead<Mode, Step, WidePrefetchDistance>(here);
+        const Vector next = LoadAligned(here + Width);
+        const Vector after = LoadAligned(here + Step);
+        const std::uint64_t low = BothMatch(kept, vector, Shifted(vector, next, kept.shift));
+        const std::uint64_t high = BothMatch(kept, next, Shifted(next, after, kept.shift));
+        vector = after;
+        if ((low | high) != 0) {
+            return here;
+        }
+    }
+    return here;
+}
+
+template <Prefetch Mode>
+const std::uint8_t* PairFind(const ScanRange& range, const PassPattern& pattern) {
+    const PatternPlan& plan = *pattern.plan;
+    const std::size_t first = plan.anchor < plan.partner ? plan.anchor : plan.partner;
+    const std::size_t gap = (plan.anchor < plan.partner ? plan.partner : plan.anchor) - first;
+    const std::uint8_t* const begin = range.begin;
+    const std::uint8_t* const end = range.end;
+    // The first vector of starts is read anywhere; a step reads its two vectors and the next.
+    if (gap >= Width || Remaining(begin, end) < first + gap + Width + Step + Width) {
+        return ScanLoops::FindAvx2(range, pattern, Mode);
+    }
+    const std::uint8_t* const startEnd = StartEnd(range, plan.length);
+    const PairStep step{_mm512_set1_epi8(static_cast<char>(pattern.pattern->bytes[first])),
+                        _mm512_set1_epi8(static_cast<char>(pattern.pattern->bytes[first + gap])),
+                        ShiftBy(gap)};
+    const auto flagsAt = [&](const std::uint8_t* s) __attribute__((always_inline)) {
+        return BothMatch(step, LoadAnywhere(s + first), LoadAnywhere(s + first + gap));
+    };
+    if (const std::uint8_t* hit = FirstMatch(begin, flagsAt(begin), startEnd, pattern)) {
+        return hit;
+    }
+    // From here on the first place's vectors are aligned. The steps end where their starts do,
+    // or where their reads would run past the range.
+    const std::uint8_t* here = AlignedAfter(begin + first);
+    const std::uint8_t* const hereEnd =
+        startEnd + first < end - (Step + Width - 1) ? startEnd + first : end - (Step + Width - 1);
+    while ((here = PairSteps<Mode>(step, here, hereEnd)) < hereEnd) {
+        const std::uint8_t* const s = here - first;
+        if (const std::uint8_t* hit = FirstMatch(s, flagsAt(s), startEnd, pattern)) {
+            return hit;
+        }
+        if (const std::uint8_t* hit = FirstMatch(s + Width, flagsAt(s + Width), startEnd, pattern)) {
+            return hit;
+        }
+        here += Step;
+    }
+    const std::uint8_t* const s = here - first;
+    // The last starts, fewer than three vectors of them.
+    return s < startEnd ? ScanLoops::FindAvx2({s, range.startLimit, end}, pattern, Mode) : nullptr;
+}
+
+// ---- The filter of several patterns --------------------------------------------------------
+//
+// The filter of the AVX2 path (scan_avx2.cpp) on 64 positions at a time: at each position q the
+// byte there and the one the pass's filter distance further, each looked up by its low and its
+// high four bits in tables of one bit per pattern. The byte permute (vpermb) looks up by the low
+// six bits of its index, so with each 16-entry table repeated four times the bits above a
+// nibble pick the same entry, and no mask is needed before a look-up.
+
+struct Tables {
+    Vector low0, high0, low1, high1; // kept to the patterns still open
+    Vector shift;                    // by the filter distance
+};
+
+[[gnu::always_inline]] inline Vector RepeatedTable(const std::uint8_t (&table)[16], Vector open) {
+    return _mm512_and_si512(_mm512_maskz_broadcast_i32x4(
+                                AllDoublewords, _mm_loadu_si128(reinterpret_cast<const __m128i*>(table))),
+                            open);
+}
+
+Tables TablesOf(const ScanPass& pass) {
+    const Vector open = _mm512_set1_epi8(static_cast<char>(pass.open));
+    const FilterTables& filter = pass.filter;
+    return {RepeatedTable(filter.low[0], open), RepeatedTable(filter.high[0], open),
+            RepeatedTable(filter.low[1], open), RepeatedTable(filter.high[1], open),
+            ShiftBy(filter.distance)};
+}
+
+// The patterns that accept the byte of each place: both of its halves' look-ups. A 16-bit shift
+// brings each byte's high half down; what it brings in above lies beyond the six bits looked at
+// by one entry's repeat only.
+[[gnu::always_inline]] inline Vector Accepting(Vector bytes, Vector low, Vector high) {
+    return _mm512_and_si512(_mm512_maskz_permutexvar_epi8(AllBytes, bytes, low),
+                            _mm512_maskz_permutexvar_epi8(AllBytes, _mm512_srli_epi16(bytes, 4), high));
+}
+
+// For the 64 positions of `here`, the open patterns that accept both of their places, the
+// second place's bytes being `second`.
+[[gnu::always_inline]] inline Vector Candidates(const Tables& tables, Vector here, Vector second) {
+    return _mm512_and_si512(Accepting(here, tables.low0, tables.high0),
+                            Accepting(second, tables.low1, tables.high1));
+}
+
+void Verify(FilterRun& run, const std::uint8_t* q, Vector candidates) {
+    alignas(64) std::uint8_t patterns[Width];
+    _mm512_store_si512(patterns, candidates);
+    VerifyFlagged(run, q, patterns, _mm512_test_epi8_mask(candidates, candidates));
+}
+
+// The 64 positions from q, read anywhere: the range's first and last few.
+void VerifyAnywhere(FilterRun& run, const Tables& tables, const std::uint8_t* q) {
+    const Vector candidates =
+        Candidates(tables, LoadAnywhere(q), LoadAnywhere(q + run.pass->filter.distance));
+    if (_mm512_test_epi8_mask(candidates, candidates) != 0) {
+        Verify(run, q, candidates);
+    }
+}
+
+// The first step from q on, before qEnd, at which some position has candidates, or where the
+// steps end (qEnd or a little past it); with no call inside, as PairSteps.
+template <Prefetch Mode>
+[[gnu::noinline]] const std::uint8_t* FilterSteps(const Tables& tables, const std::uint8_t* q,
+                                                  const std::uint8_t* qEnd) {
+    if (q >= qEnd) {
+        return q;
+    }
+    const Tables kept = tables;
+    Vector vector = LoadAligned(q);
+    for (; q < qEnd; q += Step) {
+        PrefetchAhead<Mode, Step, WidePrefetchDistance>(q);
+        const Vector next = LoadAligned(q + Width);
+        const Vector after = LoadAligned(q + Step);
+        const Vector low = Candidates(kept, vector, Shifted(vector, next, kept.shift));
+        const Vector high = Candidates(kept, next, Shifted(next, after, kept.shift));
+        vector = after;
+        const Vector any = _mm512_or_si512(low, high);
+        if (_mm512_test_epi8_mask(any, any) != 0) {
+            return q;
+        }
+    }
+    return q;
+}
+
+template <Prefetch Mode>
+void FilterFindEach(const ScanRange& range, ScanPass& pass) {
+    const std::size_t distance = pass.filter.distance;
+    const std::uint8_t* const end = range.end;
+    // The first vector of positions is read anywhere; a step reads its two vectors and the next.
+    if (Remaining(range.begin, end) < Width + Step + Width) {
+        ScanLoops::FindEachAvx2(range, pass, Mode);
+        return;
+    }
+    FilterRun run = StartFilterRun(range, pass);
+    Tables tables = TablesOf(pass);
+    VerifyAnywhere(run, tables, range.begin);
+    // From here on the vectors are aligned. The steps end where the positions do, or where
+    // their reads would run past the range.
+    const std::uint8_t* q = AlignedAfter(range.begin);
+    const std::uint8_t* const qEnd =
+        run.positionEnd < end - (Step + Width - 1) ? run.positionEnd : end - (Step + Width - 1);
+    while (pass.open != 0 && (q = FilterSteps<Mode>(tables, q, qEnd)) < qEnd) {
+        VerifyAnywhere(run, tables, q);
+        VerifyAnywhere(run, tables, q + Width);
+        tables = TablesOf(pass);
+        q += Step;
+    }
+    for (; q < run.positionEnd && Remaining(q, end) >= Width + distance && pass.open != 0; q += Width) {
+        VerifyAnywhere(run, tables, q);
+    }
+    if (q < run.positionEnd && pass.open != 0) {
+        // The last positions, in one vector that overlaps the one before and ends where the range does.
+        VerifyAnywhere(run, tables, end - (Width + distance));
+        q = end - distance;
+    }
+    FinishPortably(run, q);
+}
+
+} // namespace
+
+namespace ScanLoops {
+
+const std::uint8_t* FindAvx512(const ScanRange& range, const PassPattern& pattern, Prefetch prefetch) {
+    switch (prefetch) {
+    case Prefetch::PerPage:
+        return PairFind<Prefetch::PerPage>(range, pattern);
+    case Prefetch::None:
+        return PairFind<Prefetch::None>(range, pattern);
+    case Prefetch::PerLine:
+    case Prefetch::Measured:
+        break;
+    }
+    return PairFind<Prefetch::PerLine>(range, pattern);
+}
+
+void FindEachAvx512(const ScanRange& range, ScanPass& pass, Prefetch prefetch) {
+    switch (prefetch) {
+    case Prefetch::PerPage:
+        FilterFindEach<Prefetch::PerPage>(range, pass);
+        return;
+    case Prefetch::None:
+        FilterFindEach<Prefetch::None>(range, pass);
+        return;
+    case Prefetch::PerLine:
+    case Prefetch::Measured:
+        break;
+    }
+    FilterFindEach<Prefetch::PerLine>(range, pass);
+}
+
+} // namespace ScanLoops
