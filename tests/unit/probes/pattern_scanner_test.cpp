@@ -45,7 +45,9 @@ constexpr std::size_t LargestSpan = 64 + 3 * 128 + 64 + 24;
 const std::uint8_t* PlaceBeforeNoAccessPage(const PagesBetweenNoAccessPages& storage,
                                             const std::vector<std::uint8_t>& bytes) {
     std::uint8_t* const begin = storage.pages + SimPageSize - bytes.size();
-    std::memcpy(begin, bytes.data(), bytes.size());
+    if (!bytes.empty()) {
+        std::memcpy(begin, bytes.data(), bytes.size());
+    }
     return begin;
 }
 
