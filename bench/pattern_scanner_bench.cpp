@@ -817,6 +817,28 @@ int PinToOneCore() {
 
 } // namespace
 
+namespace {
+
+// Reads every data set with the scanner, under each prefetch, before anything is measured, and
+// forgets what the scanner measured meanwhile. On a shared virtual machine the first passes of a
+// process over memory it has just written read at about 35 GB/s whatever the loop, where later
+// ones read at 45 to 50 (a Zen 5 guest), and the prefetch measured in them ranks the choices as
+// no later pass does; the plugin measures in a game that has long had its image in memory.
+void WarmUp(const std::vector<DataSet>& sets) {
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const DataSet& set : sets) {
+            for (const Prefetch prefetch : {Prefetch::PerLine, Prefetch::PerPage, Prefetch::None}) {
+                Sink = reinterpret_cast<std::uintptr_t>(
+                    PatternScanner::FindInSpanWith({PatternScanner::ChosenScanPath(), prefetch}, set.bytes,
+                                                   set.bytes + set.size, *Patterns[0].pattern));
+            }
+        }
+    }
+    ResetProbeState();
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     const int repetitions = std::max(LeastRepetitions, argc > 1 ? std::atoi(argv[1]) : 0);
     const int core = PinToOneCore();
@@ -828,6 +850,7 @@ int main(int argc, char** argv) {
     Platform::InstallFaultGuard();
     ResetProbeState();
     std::vector<DataSet> sets = MakeDataSets();
+    WarmUp(sets);
     std::vector<Row> rows;
     for (DataSet& set : sets) {
         for (std::size_t which = 0; which < PatternCount; ++which) {

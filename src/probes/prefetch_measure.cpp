@@ -26,7 +26,16 @@ std::uint64_t Cost(std::size_t bytes, std::uint64_t cycles) {
     return cost == 0 ? 1 : cost;
 }
 
-// Once every choice has had its rounds, the fastest is kept (the earlier of equals).
+// A choice other than the first (PerLine) is taken only where it was faster by more than a
+// twentieth. On a shared machine there are whole stretches in which memory comes at the speed
+// left over by others, every choice reads alike, and one a little ahead by chance would be kept
+// for good, 10 to 20 % behind once the machine is quiet again (seen on a Zen 5 guest). Per line
+// was the fastest, or within a few percent of it, for every loop on every processor measured but
+// one, where another choice won by far more (one pattern on Zen 4: per page, by about 40 %).
+constexpr std::uint64_t LeadOverFirst = 20;
+
+// Once every choice has had its rounds, the fastest is kept (the earlier of equals), with the
+// first kept unless another leads it by more than LeadOverFirst's share.
 void DecideWhenDone(PrefetchTrials& trials) {
     std::size_t fastest = 0;
     for (std::size_t i = 0; i < PrefetchChoices; ++i) {
@@ -34,6 +43,10 @@ void DecideWhenDone(PrefetchTrials& trials) {
             return;
         }
         fastest = trials.fastest[i] < trials.fastest[fastest] ? i : fastest;
+    }
+    const std::uint64_t first = trials.fastest[0];
+    if (trials.fastest[fastest] > first - first / LeadOverFirst) {
+        fastest = 0;
     }
     trials.chosen = PrefetchChoiceOrder[fastest];
     trials.measured = true;

@@ -7,7 +7,8 @@
 // each chunk a whole part of the search; once every choice has had TrialRounds chunks of at
 // least LeastTrialBytes, the one whose fastest chunk was fastest (the least processor cycles per
 // byte: the one least slowed by whatever else ran meanwhile) is kept for the rest of that search
-// and every later one. The answers are the same whatever the choice.
+// and every later one, PerLine unless another led it by more than a twentieth
+// (prefetch_measure.cpp says why). The answers are the same whatever the choice.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,6 @@
-// How the scanner chooses its prefetch by measuring: the choices in turn, a few rounds each, the
-// fastest trial of each compared, the winner kept; each loop for itself.
+// How the scanner chooses its prefetch by measuring: the choices in turn, many rounds each, the
+// fastest trial of each compared, the winner kept (per line unless another clearly leads it);
+// each loop for itself.
 #include "probes/prefetch_measure.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,12 @@ const TrialCase TrialCases[] = {
      0,
      Prefetch::PerPage},
     {"equals keep the earlier choice", {{100000, 100000, 100000}}, 0, Prefetch::PerLine},
+    {"per line stays unless another leads it by more than a twentieth",
+     {{100000, 95001, 96000}},
+     0,
+     Prefetch::PerLine},
+    {"a lead of more than a twentieth is taken", {{100000, 96000, 94999}}, 0, Prefetch::None},
+    {"the fastest of two that lead is taken", {{100000, 80000, 85000}}, 0, Prefetch::PerPage},
     {"short chunks are no trials", {{150000, 150000, 10}, {150000, 150000, 200000}}, 3, Prefetch::PerLine},
 };
 
