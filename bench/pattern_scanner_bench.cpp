@@ -424,6 +424,13 @@ void MeasureRow(Row& row, int repetition) {
         const auto method = static_cast<Method>((i + repetition) % MethodsRun);
         const std::uint8_t* found = nullptr;
         row.seconds[method].push_back(Time([&] { found = Search(method, row); }));
+        if (method == ByteLoop) {
+            // After the byte loop's slow reads, the next search read memory about a sixth slower
+            // on a Zen 5 guest (the memory's clock comes down while little is asked of it, and
+            // takes a while to come up again): an untimed pass brings it back.
+            Sink = reinterpret_cast<std::uintptr_t>(
+                std::memchr(row.set->bytes, row.set->absentByte, row.length));
+        }
         Sink = reinterpret_cast<std::uintptr_t>(found);
         if (found != (method == Memchr ? nullptr : expected)) {
             std::printf("wrong answer: %s, %s, method %d\n", row.set->name.c_str(), Patterns[row.which].name,
