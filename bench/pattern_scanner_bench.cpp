@@ -413,6 +413,18 @@ const std::uint8_t* Search(Method method, const Row& row) {
     return nullptr;
 }
 
+// Memory of its own that every timed search of the table follows a pass over, so that each
+// starts from the same state of the machine: on a Zen 5 guest the search right after the byte
+// loop read about a sixth slower, and the one right after Hyperscan 4 to 10 % slower, than
+// after a fast pass (the memory's clock comes down while less is asked of it, and takes a while
+// to come up again). Other bytes than the searched ones, which it would leave in the cache.
+constexpr std::size_t LeadInSize = std::size_t{16} << 20;
+
+void LeadIn() {
+    static const std::vector<std::uint8_t> bytes(LeadInSize, 0x5A);
+    Sink = reinterpret_cast<std::uintptr_t>(std::memchr(bytes.data(), 0xA5, bytes.size()));
+}
+
 void MeasureRow(Row& row, int repetition) {
     const std::size_t at = row.set->size - PlantFromEnd;
     const BytePattern& pattern = *Patterns[row.which].pattern;
@@ -423,14 +435,8 @@ void MeasureRow(Row& row, int repetition) {
     for (int i = 0; i < MethodsRun; ++i) {
         const auto method = static_cast<Method>((i + repetition) % MethodsRun);
         const std::uint8_t* found = nullptr;
+        LeadIn();
         row.seconds[method].push_back(Time([&] { found = Search(method, row); }));
-        if (method == ByteLoop) {
-            // After the byte loop's slow reads, the next search read memory about a sixth slower
-            // on a Zen 5 guest (the memory's clock comes down while little is asked of it, and
-            // takes a while to come up again): an untimed pass brings it back.
-            Sink = reinterpret_cast<std::uintptr_t>(
-                std::memchr(row.set->bytes, row.set->absentByte, row.length));
-        }
         Sink = reinterpret_cast<std::uintptr_t>(found);
         if (found != (method == Memchr ? nullptr : expected)) {
             std::printf("wrong answer: %s, %s, method %d\n", row.set->name.c_str(), Patterns[row.which].name,
