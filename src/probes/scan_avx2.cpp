@@ -139,22 +139,12 @@ void FilterFindEach(const ScanRange& range, ScanPass& pass) {
 namespace ScanLoops {
 
 const std::uint8_t* FindAvx2(const ScanRange& range, const PassPattern& pattern, Prefetch prefetch) {
-    return FoldFindWith<Avx2Vector>(prefetch, range, pattern);
+    return WithPrefetch(
+        prefetch, [&](auto mode) { return FoldFind<Avx2Vector, decltype(mode)::value>(range, pattern); });
 }
 
 void FindEachAvx2(const ScanRange& range, ScanPass& pass, Prefetch prefetch) {
-    switch (prefetch) {
-    case Prefetch::PerPage:
-        FilterFindEach<Prefetch::PerPage>(range, pass);
-        return;
-    case Prefetch::None:
-        FilterFindEach<Prefetch::None>(range, pass);
-        return;
-    case Prefetch::PerLine:
-    case Prefetch::Measured:
-        break;
-    }
-    FilterFindEach<Prefetch::PerLine>(range, pass);
+    WithPrefetch(prefetch, [&](auto mode) { FilterFindEach<decltype(mode)::value>(range, pass); });
 }
 
 void LeaveAvx2() {

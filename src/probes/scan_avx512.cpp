@@ -71,30 +71,39 @@ struct PairStep {
     return _mm512_mask_cmpeq_epi8_mask(_mm512_cmpeq_epi8_mask(here, step.firstByte), second, step.secondByte);
 }
 
-// The first step from `here` on, before `hereEnd`, at which some start has both bytes, or where
-// the steps end (hereEnd or a little past it). Its own routine, with no call inside, so that
-// the step's vectors stay in registers: a call on the rare path would have them kept in memory
-// throughout.
+// The first step of two aligned vectors from q on, before qEnd, for which `stops(vector, next,
+// after)` holds (the step's two vectors and the one after them), or where the steps end (qEnd
+// or a little past it). Each loop runs it in a routine of its own with no call inside, so that
+// its vectors stay in registers: a call on the rare path would have them kept in memory
+// throughout (the filter then read at 20 GB/s instead of 40).
+template <Prefetch Mode, class Stops>
+[[gnu::always_inline]] inline const std::uint8_t* StepUntil(const std::uint8_t* q, const std::uint8_t* qEnd,
+                                                            Stops stops) {
+    if (q >= qEnd) {
+        return q;
+    }
+    Vector vector = LoadAligned(q);
+    for (; q < qEnd; q += Step) {
+        PrefetchAhead<Mode, Step, WidePrefetchDistance>(q);
+        const Vector next = LoadAligned(q + Width);
+        const Vector after = LoadAligned(q + Step);
+        if (stops(vector, next, after)) {
+            return q;
+        }
+        vector = after;
+    }
+    return q;
+}
+
+// The first step from `here` on at which some start has both bytes (StepUntil).
 template <Prefetch Mode>
 [[gnu::noinline]] const std::uint8_t* PairSteps(const PairStep& step, const std::uint8_t* here,
                                                 const std::uint8_t* hereEnd) {
-    if (here >= hereEnd) {
-        return here;
-    }
     const PairStep kept = step;
-    Vector vector = LoadAligned(here);
-    for (; here < hereEnd; here += Step) {
-        PrefetchAhead<Mode, Step, WidePrefetchDistance>(here);
-        const Vector next = LoadAligned(here + Width);
-        const Vector after = LoadAligned(here + Step);
-        const std::uint64_t low = BothMatch(kept, vector, Shifted(vector, next, kept.shift));
-        const std::uint64_t high = BothMatch(kept, next, Shifted(next, after, kept.shift));
-        vector = after;
-        if ((low | high) != 0) {
-            return here;
-        }
-    }
-    return here;
+    return StepUntil<Mode>(here, hereEnd, [kept](Vector vector, Vector next, Vector after) {
+        return (BothMatch(kept, vector, Shifted(vector, next, kept.shift)) |
+                BothMatch(kept, next, Shifted(next, after, kept.shift))) != 0;
+    });
 }
 
 template <Prefetch Mode>
@@ -195,29 +204,16 @@ void VerifyAnywhere(FilterRun& run, const Tables& tables, const std::uint8_t* q)
     }
 }
 
-// The first step from q on, before qEnd, at which some position has candidates, or where the
-// steps end (qEnd or a little past it); with no call inside, as PairSteps.
+// The first step from q on at which some position has candidates (StepUntil).
 template <Prefetch Mode>
 [[gnu::noinline]] const std::uint8_t* FilterSteps(const Tables& tables, const std::uint8_t* q,
                                                   const std::uint8_t* qEnd) {
-    if (q >= qEnd) {
-        return q;
-    }
     const Tables kept = tables;
-    Vector vector = LoadAligned(q);
-    for (; q < qEnd; q += Step) {
-        PrefetchAhead<Mode, Step, WidePrefetchDistance>(q);
-        const Vector next = LoadAligned(q + Width);
-        const Vector after = LoadAligned(q + Step);
-        const Vector low = Candidates(kept, vector, Shifted(vector, next, kept.shift));
-        const Vector high = Candidates(kept, next, Shifted(next, after, kept.shift));
-        vector = after;
-        const Vector any = _mm512_or_si512(low, high);
-        if (_mm512_test_epi8_mask(any, any) != 0) {
-            return q;
-        }
-    }
-    return q;
+    return StepUntil<Mode>(q, qEnd, [&kept](Vector vector, Vector next, Vector after) {
+        const Vector any = _mm512_or_si512(Candidates(kept, vector, Shifted(vector, next, kept.shift)),
+                                           Candidates(kept, next, Shifted(next, after, kept.shift)));
+        return _mm512_test_epi8_mask(any, any) != 0;
+    });
 }
 
 template <Prefetch Mode>
@@ -259,31 +255,11 @@ void FilterFindEach(const ScanRange& range, ScanPass& pass) {
 namespace ScanLoops {
 
 const std::uint8_t* FindAvx512(const ScanRange& range, const PassPattern& pattern, Prefetch prefetch) {
-    switch (prefetch) {
-    case Prefetch::PerPage:
-        return PairFind<Prefetch::PerPage>(range, pattern);
-    case Prefetch::None:
-        return PairFind<Prefetch::None>(range, pattern);
-    case Prefetch::PerLine:
-    case Prefetch::Measured:
-        break;
-    }
-    return PairFind<Prefetch::PerLine>(range, pattern);
+    return WithPrefetch(prefetch, [&](auto mode) { return PairFind<decltype(mode)::value>(range, pattern); });
 }
 
 void FindEachAvx512(const ScanRange& range, ScanPass& pass, Prefetch prefetch) {
-    switch (prefetch) {
-    case Prefetch::PerPage:
-        FilterFindEach<Prefetch::PerPage>(range, pass);
-        return;
-    case Prefetch::None:
-        FilterFindEach<Prefetch::None>(range, pass);
-        return;
-    case Prefetch::PerLine:
-    case Prefetch::Measured:
-        break;
-    }
-    FilterFindEach<Prefetch::PerLine>(range, pass);
+    WithPrefetch(prefetch, [&](auto mode) { FilterFindEach<decltype(mode)::value>(range, pass); });
 }
 
 } // namespace ScanLoops

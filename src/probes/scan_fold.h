@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <immintrin.h>
+#include <type_traits>
 
 #include "probes/pattern_scanner.h"
 #include "probes/scan_pass.h"
@@ -196,18 +197,21 @@ const std::uint8_t* FoldFind(const ScanRange& range, const PassPattern& pattern)
     return s < last ? single(size - reads) : nullptr;
 }
 
-template <class Vector>
-const std::uint8_t* FoldFindWith(Prefetch prefetch, const ScanRange& range, const PassPattern& pattern) {
+// Calls `run` with the prefetch as a compile-time value (a std::integral_constant), so that
+// each loop is compiled once per choice with nothing of the choice left to decide in its steps;
+// Measured runs as PerLine.
+template <class Run>
+[[gnu::always_inline]] inline decltype(auto) WithPrefetch(Prefetch prefetch, Run run) {
     switch (prefetch) {
     case Prefetch::PerPage:
-        return FoldFind<Vector, Prefetch::PerPage>(range, pattern);
+        return run(std::integral_constant<Prefetch, Prefetch::PerPage>{});
     case Prefetch::None:
-        return FoldFind<Vector, Prefetch::None>(range, pattern);
+        return run(std::integral_constant<Prefetch, Prefetch::None>{});
     case Prefetch::PerLine:
     case Prefetch::Measured:
         break;
     }
-    return FoldFind<Vector, Prefetch::PerLine>(range, pattern);
+    return run(std::integral_constant<Prefetch, Prefetch::PerLine>{});
 }
 
 } // namespace

@@ -27,7 +27,8 @@ struct Sse2Vector {
 namespace ScanLoops {
 
 const std::uint8_t* FindSse2(const ScanRange& range, const PassPattern& pattern, Prefetch prefetch) {
-    return FoldFindWith<Sse2Vector>(prefetch, range, pattern);
+    return WithPrefetch(
+        prefetch, [&](auto mode) { return FoldFind<Sse2Vector, decltype(mode)::value>(range, pattern); });
 }
 
 } // namespace ScanLoops
