@@ -5,7 +5,7 @@
 // Both loops load only whole aligned vectors: on a Zen 5 a loop whose 64-byte loads cross a line
 // read memory at about 18 GB/s where its aligned twin reads at 48. The bytes a second place
 // needs, a few bytes further on, are taken from the aligned vector and the next one by one byte
-// permute (vpermt2b), which costs less than the load it replaces.
+// permute (vpermt2b) instead.
 #include <immintrin.h>
 
 #include "probes/filter_run.h"
@@ -57,7 +57,8 @@ const std::uint8_t* AlignedAfter(const std::uint8_t* p) {
 //
 // Both of the pattern's rarest fixed bytes at every start, one compare each (the second masked
 // by the first), so that the loop stops only where both match: in code that is seldom, while
-// the rarest byte alone stops a step in five.
+// the rarest byte alone stops the AVX2 loop at a fifth of its steps of 128 starts, and would
+// stop more of these.
 
 struct PairStep {
     Vector firstByte;
@@ -175,8 +176,8 @@ Tables TablesOf(const ScanPass& pass) {
 }
 
 // The patterns that accept the byte of each place: both of its halves' look-ups. A 16-bit shift
-// brings each byte's high half down; what it brings in above lies beyond the six bits looked at
-// by one entry's repeat only.
+// brings each byte's high half down to its low four bits; the bits it brings in above them, two
+// of which the permute reads, only pick another copy of the same entry.
 [[gnu::always_inline]] inline Vector Accepting(Vector bytes, Vector low, Vector high) {
     return _mm512_and_si512(_mm512_maskz_permutexvar_epi8(AllBytes, bytes, low),
                             _mm512_maskz_permutexvar_epi8(AllBytes, _mm512_srli_epi16(bytes, 4), high));
