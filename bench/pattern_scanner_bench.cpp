@@ -413,11 +413,11 @@ const std::uint8_t* Search(Method method, const Row& row) {
     return nullptr;
 }
 
-// Memory of its own that every timed search of the table follows a pass over, so that each
-// starts from the same state of the machine: on a Zen 5 guest the search right after the byte
-// loop read about a sixth slower, and the one right after Hyperscan 4 to 10 % slower, than
-// after a fast pass (the memory's clock comes down while less is asked of it, and takes a while
-// to come up again). Other bytes than the searched ones, which it would leave in the cache.
+// A pass over 16 MiB of the benchmark's own before each timed search of the table, so that each
+// starts from the same state of the machine: on a Zen 5 guest a search right after the byte loop
+// read about a sixth slower, and one right after Hyperscan 4 to 10 % slower, than after a fast
+// pass (the memory's clock comes down while less is asked of it, and takes a while to come up
+// again). Not the searched bytes, which the pass would leave in the cache.
 constexpr std::size_t LeadInSize = std::size_t{16} << 20;
 
 void LeadIn() {
@@ -827,10 +827,6 @@ int PinToOneCore() {
     CPU_SET(static_cast<std::size_t>(core), &set);
     return sched_setaffinity(0, sizeof set, &set) == 0 ? core : -1;
 }
-
-} // namespace
-
-namespace {
 
 // Reads every data set with the scanner, under each prefetch, before anything is measured, and
 // forgets what the scanner measured meanwhile. On a shared virtual machine the first passes of a
