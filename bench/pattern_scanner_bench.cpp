@@ -833,6 +833,9 @@ int PinToOneCore() {
 // process over memory it has just written read at about 35 GB/s whatever the loop, where later
 // ones read at 45 to 50 (a Zen 5 guest), and the prefetch measured in them ranks the choices as
 // no later pass does; the plugin measures in a game that has long had its image in memory.
+// Then the one-pattern loop's prefetch is measured as the plugin measures it, by a guarded
+// search of code (the plugin searches nothing else), not by the table's first row, which is of
+// random bytes: on a Zen 3 guest that row's trials kept one per line, where code's keep none.
 void WarmUp(const std::vector<DataSet>& sets) {
     for (int pass = 0; pass < 2; ++pass) {
         for (const DataSet& set : sets) {
@@ -844,6 +847,10 @@ void WarmUp(const std::vector<DataSet>& sets) {
         }
     }
     ResetProbeState();
+    if (sets.size() > 1) {
+        DeclareHostImage(sets[1].bytes, sets[1].size);
+        Sink = reinterpret_cast<std::uintptr_t>(PatternScanner::Find(*Patterns[0].pattern));
+    }
 }
 
 } // namespace

@@ -17,13 +17,27 @@ std::size_t IndexOf(Prefetch prefetch) {
     return 0;
 }
 
-// Cycles per 1024 bytes, times 256 so that the smallest of them still differ: never 0, which
-// stands for no trial.
+// Cycles per 1024 bytes, times 256 so that the smallest of them still differ.
 std::uint64_t Cost(std::size_t bytes, std::uint64_t cycles) {
     const std::uint64_t kibibytes = bytes >> 10;
     const std::uint64_t scaled = cycles > (UINT64_MAX >> 8) ? UINT64_MAX : cycles << 8;
-    const std::uint64_t cost = scaled / kibibytes;
-    return cost == 0 ? 1 : cost;
+    return scaled / kibibytes;
+}
+
+// The lower of the two middle costs of a choice's rounds. Not the fastest round: on a Zen 3 guest
+// the fastest chunk ranked one per page first in 5 of 12 fresh measurements of code, where whole
+// passes put it last (10 to 20 % behind none); a round can be fast by chance (a quiet moment of the
+// other tenants), and the middle of twelve is what most of the search then meets.
+std::uint64_t MedianCost(const std::uint64_t (&costs)[TrialRounds]) {
+    std::uint64_t sorted[TrialRounds];
+    for (std::size_t i = 0; i < TrialRounds; ++i) {
+        std::size_t at = i;
+        for (; at > 0 && sorted[at - 1] > costs[i]; --at) {
+            sorted[at] = sorted[at - 1];
+        }
+        sorted[at] = costs[i];
+    }
+    return sorted[(TrialRounds - 1) / 2];
 }
 
 // A choice other than the first (PerLine) is taken only where it was faster by more than a
@@ -34,18 +48,20 @@ std::uint64_t Cost(std::size_t bytes, std::uint64_t cycles) {
 // one, where another choice won by far more (one pattern on Zen 4: per page, by about 40 %).
 constexpr std::uint64_t LeadOverFirst = 20;
 
-// Once every choice has had its rounds, the fastest is kept (the earlier of equals), with the
-// first kept unless another leads it by more than LeadOverFirst's share.
+// Once every choice has had its rounds, the fastest by its median is kept (the earlier of equals),
+// with the first kept unless another leads it by more than LeadOverFirst's share.
 void DecideWhenDone(PrefetchTrials& trials) {
+    std::uint64_t median[PrefetchChoices];
     std::size_t fastest = 0;
     for (std::size_t i = 0; i < PrefetchChoices; ++i) {
         if (trials.trials[i] < TrialRounds) {
             return;
         }
-        fastest = trials.fastest[i] < trials.fastest[fastest] ? i : fastest;
+        median[i] = MedianCost(trials.costs[i]);
+        fastest = median[i] < median[fastest] ? i : fastest;
     }
-    const std::uint64_t first = trials.fastest[0];
-    if (trials.fastest[fastest] > first - first / LeadOverFirst) {
+    const std::uint64_t first = median[0];
+    if (median[fastest] > first - first / LeadOverFirst) {
         fastest = 0;
     }
     trials.chosen = PrefetchChoiceOrder[fastest];
@@ -62,11 +78,8 @@ void RecordChunk(ScanLoop loop, Prefetch prefetch, std::size_t bytes, std::uint6
         return;
     }
     const std::size_t index = IndexOf(prefetch);
-    if (bytes >= LeastTrialBytes) {
-        const std::uint64_t cost = Cost(bytes, cycles);
-        trials.fastest[index] =
-            trials.fastest[index] == 0 || cost < trials.fastest[index] ? cost : trials.fastest[index];
-        ++trials.trials[index];
+    if (bytes >= LeastTrialBytes && trials.trials[index] < TrialRounds) {
+        trials.costs[index][trials.trials[index]++] = Cost(bytes, cycles);
     }
     trials.next = static_cast<std::uint8_t>((index + 1) % PrefetchChoices);
     DecideWhenDone(trials);

@@ -5,10 +5,9 @@
 //
 // A search of the host image runs its first chunks under each of the three choices in turn,
 // each chunk a whole part of the search; once every choice has had TrialRounds chunks of at
-// least LeastTrialBytes, the one whose fastest chunk was fastest (the least processor cycles per
-// byte: the one least slowed by whatever else ran meanwhile) is kept for the rest of that search
-// and every later one, PerLine unless another led it by more than a twentieth
-// (prefetch_measure.cpp says why). The answers are the same whatever the choice.
+// least LeastTrialBytes, the one whose median chunk was fastest (in processor cycles per byte) is
+// kept for the rest of that search and every later one, PerLine unless another led it by more
+// than a twentieth (prefetch_measure.cpp says why). The answers are the same whatever the choice.
 #pragma once
 
 #include <cstddef>
@@ -36,7 +35,8 @@ inline constexpr std::size_t LeastTrialBytes = std::size_t{128} << 10;
 
 // What has been measured for one loop. All 0 at load: nothing measured, the first trial PerLine.
 struct PrefetchTrials {
-    std::uint64_t fastest[PrefetchChoices]; // least cycles per 1024 bytes of a trial, times 256; 0: none yet
+    // Cycles per 1024 bytes of each trial so far, times 256, in the order they ran.
+    std::uint64_t costs[PrefetchChoices][TrialRounds];
     std::uint8_t trials[PrefetchChoices];
     std::uint8_t next; // the choice the next trial takes
     bool measured;

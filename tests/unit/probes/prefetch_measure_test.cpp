@@ -1,5 +1,5 @@
 // How the scanner chooses its prefetch by measuring: the choices in turn, many rounds each, the
-// fastest trial of each compared, the winner kept (per line unless another clearly leads it);
+// median trial of each compared, the winner kept (per line unless another clearly leads it);
 // each loop for itself.
 #include "probes/prefetch_measure.h"
 
@@ -30,14 +30,24 @@ struct TrialCase {
     Prefetch chosen;
 };
 
+// Per page at 80000 cycles in its first `rounds` rounds and at 130000 after; the others at 100000.
+std::vector<std::array<std::uint64_t, PrefetchChoices>> PerPageFastIn(std::size_t rounds) {
+    std::vector<std::array<std::uint64_t, PrefetchChoices>> cycles(rounds, {100000, 80000, 100000});
+    cycles.push_back({100000, 130000, 100000});
+    return cycles;
+}
+
 const TrialCase TrialCases[] = {
     {"one per line fastest", {{100000, 150000, 200000}}, 0, Prefetch::PerLine},
     {"one per page fastest", {{150000, 100000, 200000}}, 0, Prefetch::PerPage},
     {"none fastest", {{150000, 200000, 100000}}, 0, Prefetch::None},
-    {"the fastest trial counts, not one slowed by something else",
+    {"the typical trial counts, not one slowed by something else",
      {{120000, 900000, 130000}, {120000, 100000, 130000}},
      0,
      Prefetch::PerPage},
+    {"nor one fast by chance", {{100000, 50000, 40000}, {100000, 110000, 120000}}, 0, Prefetch::PerLine},
+    {"per page fast in fewer than half the rounds", PerPageFastIn(TrialRounds / 2 - 1), 0, Prefetch::PerLine},
+    {"per page fast in half the rounds: its median is", PerPageFastIn(TrialRounds / 2), 0, Prefetch::PerPage},
     {"equals keep the earlier choice", {{100000, 100000, 100000}}, 0, Prefetch::PerLine},
     {"per line stays unless another leads it by more than a twentieth",
      {{100000, 95001, 96000}},
