@@ -7,7 +7,9 @@
 // each chunk a whole part of the search; once every choice has had TrialRounds chunks of at
 // least LeastTrialBytes, the one whose median chunk was fastest (in processor cycles per byte) is
 // kept for the rest of that search and every later one, PerLine unless another led it by more
-// than a twentieth (prefetch_measure.cpp says why). The answers are the same whatever the choice.
+// than a twentieth (prefetch_measure.cpp says why). A choice far behind another after its first
+// EarlyRounds leaves the trials then, so that the trials cost less. The answers are the same
+// whatever the choice.
 #pragma once
 
 #include <cstddef>
@@ -32,13 +34,18 @@ inline constexpr std::size_t PrefetchChoices = std::size(PrefetchChoiceOrder);
 // are 9 MiB of a search of 100 MiB and more, about 1 % slower than the best choice throughout.
 inline constexpr std::size_t TrialRounds = 12;
 inline constexpr std::size_t LeastTrialBytes = std::size_t{128} << 10;
+// After this many rounds of every choice, one whose median is behind the fastest's by more than
+// a quarter takes no more trials (prefetch_measure.cpp says why).
+inline constexpr std::size_t EarlyRounds = 4;
 
 // What has been measured for one loop. All 0 at load: nothing measured, the first trial PerLine.
 struct PrefetchTrials {
     // Cycles per 1024 bytes of each trial so far, times 256, in the order they ran.
     std::uint64_t costs[PrefetchChoices][TrialRounds];
     std::uint8_t trials[PrefetchChoices];
-    std::uint8_t next; // the choice the next trial takes
+    std::uint8_t next;    // the choice the next trial takes
+    std::uint8_t dropped; // bit i: choice i left the trials after EarlyRounds, far behind
+    bool judgedEarly;     // whether the choices were compared after EarlyRounds
     bool measured;
     PatternScanner::Prefetch chosen; // once measured
 };
@@ -69,7 +76,7 @@ inline PatternScanner::Prefetch ChunkChoice(ScanLoop loop) {
 
 // A chunk that ran under `prefetch` (one of the three), read `bytes` and took `cycles`. A trial
 // while the loop is not measured yet, counted when it read at least LeastTrialBytes; the next
-// trial then takes the next choice. Nothing once the loop is measured.
+// trial then takes the next choice still in the trials. Nothing once the loop is measured.
 void RecordChunk(ScanLoop loop, PatternScanner::Prefetch prefetch, std::size_t bytes, std::uint64_t cycles);
 // The measured prefetch, or PerLine while the loop is not measured yet: of the choices, the one
 // measured fastest where figures exist for both loops.

@@ -28,7 +28,16 @@ struct TrialCase {
     std::vector<std::array<std::uint64_t, PrefetchChoices>> cycles;
     std::size_t shortChunks; // the first chunks, which read too little to count
     Prefetch chosen;
+    // The chunks measuring takes, short ones included: fewer than every round of every choice
+    // where one falls far behind after its first rounds.
+    std::size_t chunks;
 };
+
+constexpr std::size_t AllRounds = TrialRounds * PrefetchChoices;
+// Every choice's first rounds, then every round of the one left.
+constexpr std::size_t OneLeft = EarlyRounds * PrefetchChoices;
+// ... or of the two left.
+constexpr std::size_t TwoLeft = OneLeft + 2 * (TrialRounds - EarlyRounds);
 
 // Per page at 80000 cycles in its first `rounds` rounds and at 130000 after; the others at 100000.
 std::vector<std::array<std::uint64_t, PrefetchChoices>> PerPageFastIn(std::size_t rounds) {
@@ -38,24 +47,46 @@ std::vector<std::array<std::uint64_t, PrefetchChoices>> PerPageFastIn(std::size_
 }
 
 const TrialCase TrialCases[] = {
-    {"one per line fastest", {{100000, 150000, 200000}}, 0, Prefetch::PerLine},
-    {"one per page fastest", {{150000, 100000, 200000}}, 0, Prefetch::PerPage},
-    {"none fastest", {{150000, 200000, 100000}}, 0, Prefetch::None},
+    {"one per line fastest", {{100000, 150000, 200000}}, 0, Prefetch::PerLine, OneLeft},
+    {"one per page fastest", {{150000, 100000, 200000}}, 0, Prefetch::PerPage, OneLeft},
+    {"none fastest", {{150000, 200000, 100000}}, 0, Prefetch::None, OneLeft},
     {"the typical trial counts, not one slowed by something else",
      {{120000, 900000, 130000}, {120000, 100000, 130000}},
      0,
-     Prefetch::PerPage},
-    {"nor one fast by chance", {{100000, 50000, 40000}, {100000, 110000, 120000}}, 0, Prefetch::PerLine},
-    {"per page fast in fewer than half the rounds", PerPageFastIn(TrialRounds / 2 - 1), 0, Prefetch::PerLine},
-    {"per page fast in half the rounds: its median is", PerPageFastIn(TrialRounds / 2), 0, Prefetch::PerPage},
-    {"equals keep the earlier choice", {{100000, 100000, 100000}}, 0, Prefetch::PerLine},
+     Prefetch::PerPage,
+     TwoLeft},
+    {"nor one fast by chance",
+     {{100000, 50000, 40000}, {100000, 110000, 120000}},
+     0,
+     Prefetch::PerLine,
+     AllRounds},
+    {"per page fast in fewer than half the rounds", PerPageFastIn(TrialRounds / 2 - 1), 0, Prefetch::PerLine,
+     AllRounds},
+    {"per page fast in half the rounds: its median is", PerPageFastIn(TrialRounds / 2), 0, Prefetch::PerPage,
+     AllRounds},
+    {"equals keep the earlier choice", {{100000, 100000, 100000}}, 0, Prefetch::PerLine, AllRounds},
     {"per line stays unless another leads it by more than a twentieth",
      {{100000, 95001, 96000}},
      0,
-     Prefetch::PerLine},
-    {"a lead of more than a twentieth is taken", {{100000, 96000, 94999}}, 0, Prefetch::None},
-    {"the fastest of two that lead is taken", {{100000, 80000, 85000}}, 0, Prefetch::PerPage},
-    {"short chunks are no trials", {{150000, 150000, 10}, {150000, 150000, 200000}}, 3, Prefetch::PerLine},
+     Prefetch::PerLine,
+     AllRounds},
+    {"a lead of more than a twentieth is taken", {{100000, 96000, 94999}}, 0, Prefetch::None, AllRounds},
+    {"the fastest of two that lead is taken", {{100000, 80000, 85000}}, 0, Prefetch::PerPage, AllRounds},
+    {"a quarter behind after the first rounds stays in the trials",
+     {{100000, 125000, 100000}},
+     0,
+     Prefetch::PerLine,
+     AllRounds},
+    {"more than a quarter behind leaves them, and per line may too",
+     {{125001, 100000, 110000}},
+     0,
+     Prefetch::PerPage,
+     TwoLeft},
+    {"short chunks are no trials",
+     {{150000, 150000, 10}, {150000, 150000, 200000}},
+     3,
+     Prefetch::PerLine,
+     3 + TwoLeft},
 };
 
 TEST(PrefetchMeasure, TriesEachChoiceInTurnAndKeepsTheFastest) {
@@ -75,7 +106,7 @@ TEST(PrefetchMeasure, TriesEachChoiceInTurnAndKeepsTheFastest) {
                                          isShort ? cycles[index] / 4 : cycles[index]);
             ++chunks;
         }
-        EXPECT_EQ(chunks, c.shortChunks + TrialRounds * PrefetchChoices) << c.name;
+        EXPECT_EQ(chunks, c.chunks) << c.name;
         EXPECT_EQ(PrefetchMeasure::Chosen(ScanLoop::SeveralPatterns), c.chosen) << c.name;
         ASSERT_GE(order.size(), 3U) << c.name;
         EXPECT_EQ(order[0], Prefetch::PerLine) << c.name;
