@@ -96,26 +96,13 @@ void RunGuardedScan(void* context) {
     ScanLoops::ScanRangeWith(scan.path, scan.prefetch, scan.range, *scan.pass);
 }
 
-// The answers of a pass as they stood before a chunk, for a chunk that a fault ended: a match it
-// found may lie in memory that the fault showed to be unreadable now.
-struct Answers {
-    std::uint32_t open;
-    const std::uint8_t* found[PatternScanner::MaxPatternsPerPass];
-};
-
-Answers AnswersOf(const ScanPass& pass) {
-    Answers answers{pass.open, {}};
-    for (std::size_t i = 0; i < pass.count; ++i) {
-        answers.found[i] = pass.found[i];
+// Undoes what a chunk that a fault ended found: a match in it may lie in memory that the fault
+// showed to be unreadable now. The patterns open before the chunk had no answer then.
+void ForgetChunkAnswers(ScanPass& pass, std::uint32_t openBefore) {
+    for (std::uint32_t open = openBefore & ~pass.open; open != 0; open &= open - 1) {
+        pass.found[__builtin_ctz(open)] = nullptr;
     }
-    return answers;
-}
-
-void Restore(ScanPass& pass, const Answers& answers) {
-    pass.open = answers.open;
-    for (std::size_t i = 0; i < pass.count; ++i) {
-        pass.found[i] = answers.found[i];
-    }
+    pass.open = openBefore;
 }
 
 // The chunk's prefetch: the tuning's, or with Measured, the measurement's for the loop it runs.
@@ -129,7 +116,7 @@ Prefetch ChunkPrefetch(ScanTuning tuning, const ScanPass& pass) {
 // chunk long enough to count is timed, and counts as a trial of its prefetch when it found
 // nothing.
 bool SearchChunk(ScanTuning tuning, const ScanRange& range, ScanPass& pass, std::uintptr_t& faultAddress) {
-    const Answers before = AnswersOf(pass);
+    const std::uint32_t openBefore = pass.open;
     const ScanLoop loop = LoopOf(pass);
     const std::size_t bytes = Remaining(range.begin, range.startLimit);
     const bool trial = tuning.prefetch == Prefetch::Measured && !PrefetchMeasure::IsMeasured(loop);
@@ -140,10 +127,10 @@ bool SearchChunk(ScanTuning tuning, const ScanRange& range, ScanPass& pass, std:
         if (tuning.path == ScanPath::Avx2 || tuning.path == ScanPath::Avx512) {
             ScanLoops::LeaveAvx2();
         }
-        Restore(pass, before);
+        ForgetChunkAnswers(pass, openBefore);
         return false;
     }
-    if (timed && pass.open == before.open) {
+    if (timed && pass.open == openBefore) {
         PrefetchMeasure::RecordChunk(loop, scan.prefetch, bytes, PrefetchMeasure::Cycles() - start);
     }
     return true;

@@ -43,7 +43,7 @@ struct PrefetchTrials {
     // Cycles per 1024 bytes of each trial so far, times 256, in the order they ran.
     std::uint64_t costs[PrefetchChoices][TrialRounds];
     std::uint8_t trials[PrefetchChoices];
-    std::uint8_t next;    // the choice the next trial takes
+    std::uint8_t next;    // the choice the next trial takes, below PrefetchChoices
     std::uint8_t dropped; // bit i: choice i left the trials after EarlyRounds, far behind
     bool judgedEarly;     // whether the choices were compared after EarlyRounds
     bool measured;
@@ -71,7 +71,7 @@ inline bool IsMeasured(ScanLoop loop) {
 // measured yet, the next trial's.
 inline PatternScanner::Prefetch ChunkChoice(ScanLoop loop) {
     const PrefetchTrials& trials = TrialsOf(loop);
-    return trials.measured ? trials.chosen : PrefetchChoiceOrder[trials.next % PrefetchChoices];
+    return trials.measured ? trials.chosen : PrefetchChoiceOrder[trials.next];
 }
 
 // A chunk that ran under `prefetch` (one of the three), read `bytes` and took `cycles`. A trial
