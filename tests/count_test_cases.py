@@ -12,7 +12,9 @@ wrote with --output-junit. One test case is:
   more, so that its failure is never lost;
 - each other ctest entry: a GoogleTest case that ctest runs on its own (natively), an end-to-end
   scenario, a release check, a corpus replay, a fuzz run, the plugin code check.
-The fixtures that start and end the Wine session are no test cases; one that fails is named.
+A case that skipped itself (GTEST_SKIP: a loop this processor cannot run) counts as neither; an
+entry that ctest did not run for any other reason counts as failed. The fixtures that start and
+end the Wine session are no test cases; one that fails is named.
 
 Prints "<passed> <failed>" on its first line, then one line per failed fixture."""
 
@@ -55,11 +57,23 @@ def ReportCases(path):
     return passed, failed
 
 
+# What ctest writes into its report for an entry whose output matched the entry's
+# SKIP_REGULAR_EXPRESSION (gtest_discover_tests sets it to GoogleTest's "[  SKIPPED ]").
+SKIPPED_BY_ITSELF = "SKIP_REGULAR_EXPRESSION_MATCHED"
+
+
+def Outcome(case):
+    """"passed", "failed" or "skipped" for one entry of ctest's report."""
+    skipped = case.find("skipped")
+    if case.get("status") == "notrun" and skipped is not None and skipped.get("message") == SKIPPED_BY_ITSELF:
+        return "skipped"
+    return "passed" if case.get("status") == "run" and case.find("failure") is None else "failed"
+
+
 def Outcomes(junit_path):
-    """Each ctest entry's name and whether it passed."""
+    """Each ctest entry's name and its outcome."""
     root = ElementTree.parse(junit_path).getroot()
-    return {case.get("name"): case.get("status") == "run" and case.find("failure") is None
-            for case in root.iter("testcase")}
+    return {case.get("name"): Outcome(case) for case in root.iter("testcase")}
 
 
 def main():
@@ -71,7 +85,8 @@ def main():
     failed_fixtures = []
     for test in tests:
         name = test["name"]
-        entry_passed = outcomes.get(name, False)
+        outcome = outcomes.get(name, "failed")
+        entry_passed = outcome == "passed"
         properties = Properties(test)
         if "FIXTURES_SETUP" in properties or "FIXTURES_CLEANUP" in properties:
             if not entry_passed:
@@ -79,7 +94,8 @@ def main():
             continue
         cases = ReportCases(ReportPath(test))
         if cases is None:
-            passed, failed = (passed + 1, failed) if entry_passed else (passed, failed + 1)
+            if outcome != "skipped":
+                passed, failed = (passed + 1, failed) if entry_passed else (passed, failed + 1)
             continue
         passed += cases[0]
         failed += cases[1] + (1 if not entry_passed and cases[1] == 0 else 0)
