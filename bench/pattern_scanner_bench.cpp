@@ -835,7 +835,8 @@ int PinToOneCore() {
 // no later pass does; the plugin measures in a game that has long had its image in memory.
 // Then the one-pattern loop's prefetch is measured as the plugin measures it, by a guarded
 // search of code (the plugin searches nothing else), not by the table's first row, which is of
-// random bytes: on a Zen 3 guest that row's trials kept one per line, where code's keep none.
+// random bytes: on a Zen 3 guest that row's trials kept one per line, which over code read a
+// tenth slower than the none that trials over code kept.
 void WarmUp(const std::vector<DataSet>& sets) {
     for (int pass = 0; pass < 2; ++pass) {
         for (const DataSet& set : sets) {
