@@ -60,7 +60,8 @@ constexpr std::uint64_t LeadOverFirst = 20;
 constexpr std::uint64_t DropBehind = 4;
 
 // Once every choice has had EarlyRounds, those behind the fastest by more than DropBehind's
-// share take no more trials.
+// share take no more trials. Judged on the first EarlyRounds costs alone, which never change
+// once recorded, so asking again later drops nothing more.
 void DropFarBehind(PrefetchTrials& trials) {
     std::uint64_t median[PrefetchChoices];
     std::uint64_t fastest = UINT64_MAX;
@@ -76,7 +77,6 @@ void DropFarBehind(PrefetchTrials& trials) {
             trials.dropped = static_cast<std::uint8_t>(trials.dropped | 1U << i);
         }
     }
-    trials.judgedEarly = true;
 }
 
 // Once every choice still in the trials has had its rounds, or one alone is left, the fastest
@@ -125,9 +125,7 @@ void RecordChunk(ScanLoop loop, Prefetch prefetch, std::size_t bytes, std::uint6
     if (bytes >= LeastTrialBytes && trials.trials[index] < TrialRounds) {
         trials.costs[index][trials.trials[index]++] = Cost(bytes, cycles);
     }
-    if (!trials.judgedEarly) {
-        DropFarBehind(trials);
-    }
+    DropFarBehind(trials);
     trials.next = NextInTrials(trials, index);
     DecideWhenDone(trials);
 }

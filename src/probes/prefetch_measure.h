@@ -45,7 +45,6 @@ struct PrefetchTrials {
     std::uint8_t trials[PrefetchChoices];
     std::uint8_t next;    // the choice the next trial takes, below PrefetchChoices
     std::uint8_t dropped; // bit i: choice i left the trials after EarlyRounds, far behind
-    bool judgedEarly;     // whether the choices were compared after EarlyRounds
     bool measured;
     PatternScanner::Prefetch chosen; // once measured
 };
