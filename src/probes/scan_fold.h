@@ -106,11 +106,101 @@ template <class Vector>
     return BothFlags(step, s, AnchorFlags(step, s));
 }
 
-// The lowest start of the pattern in the range, or null: four vectors of starts per step on the
-// pattern's rarest fixed byte alone, one aligned load per vector, which keeps a core reading as
-// fast as memory gives; where it matches, the next rarest as well; the whole pattern verified
-// only where both match. Where the rarest byte alone stops a quarter of the steps (bytes of any
-// value, as data has them rather than code), the steps that follow compare both bytes at once,
+// The wide steps of a long range are read in this many streams at once: its run of steps cut
+// in as many equal parts, read side by side, a step of each in turn. A core's hardware
+// prefetchers follow each part as a stream of its own, so four streams keep about four times as
+// many lines on their way from memory as one (one stream is held to what the instructions in
+// flight reach ahead of it, and each step compares two bytes).
+constexpr std::size_t Streams = 4;
+
+// What the steps of one search share: where the starts are counted from, where they end, the
+// pattern, and the bytes it compares at every start.
+template <class Vector>
+struct Fold {
+    FoldStep<Vector> step;
+    const std::uint8_t* begin;
+    const std::uint8_t* startEnd;
+    const PassPattern* pattern;
+};
+
+// The lowest start of the pattern among the Width starts from s, or null.
+template <class Vector>
+[[gnu::always_inline]] inline const std::uint8_t* SingleMatch(const Fold<Vector>& fold, std::size_t s) {
+    const std::uint32_t flagged = Vector::Bits(Flags(fold.step, s));
+    return flagged == 0 ? nullptr : FirstMatch(fold.begin + s, flagged, fold.startEnd, *fold.pattern);
+}
+
+// Of the four vectors of starts of a step from s, those whose two compared bytes match, in one.
+template <class Vector>
+[[gnu::always_inline]] inline typename Vector::Type StepFlags(const Fold<Vector>& fold, std::size_t s) {
+    constexpr std::size_t Width = Vector::Width;
+    return Vector::Or(Vector::Or(Flags(fold.step, s), Flags(fold.step, s + Width)),
+                      Vector::Or(Flags(fold.step, s + 2 * Width), Flags(fold.step, s + 3 * Width)));
+}
+
+// The lowest start of the pattern in the step from s, or null; rare, so its vectors are read
+// again one at a time.
+template <class Vector>
+const std::uint8_t* StepMatch(const Fold<Vector>& fold, std::size_t s) {
+    for (std::size_t block = s; block < s + 4 * Vector::Width; block += Vector::Width) {
+        if (const std::uint8_t* hit = SingleMatch(fold, block)) {
+            return hit;
+        }
+    }
+    return nullptr;
+}
+
+// The lowest start of the pattern in the steps [from, to), one at a time, or null.
+template <class Vector>
+const std::uint8_t* StepsMatch(const Fold<Vector>& fold, std::size_t from, std::size_t to) {
+    for (std::size_t s = from; s < to; s += 4 * Vector::Width) {
+        if (Vector::Any(StepFlags(fold, s))) {
+            if (const std::uint8_t* hit = StepMatch(fold, s)) {
+                return hit;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// The lowest start of the pattern in the Streams runs of `each` bytes of steps from s, or null:
+// the runs read side by side, a step of each in turn. A match in one run is the answer once the
+// runs below it have none in what they have left.
+template <class Vector, Prefetch Mode>
+const std::uint8_t* StreamsMatch(const Fold<Vector>& fold, std::size_t s, std::size_t each) {
+    constexpr std::size_t Step = 4 * Vector::Width;
+    for (std::size_t i = 0; i < each; i += Step) {
+        typename Vector::Type any = StepFlags(fold, s + i);
+        PrefetchAhead<Mode, Step>(fold.begin + s + i);
+        for (std::size_t run = 1; run < Streams; ++run) {
+            PrefetchAhead<Mode, Step>(fold.begin + s + run * each + i);
+            any = Vector::Or(any, StepFlags(fold, s + run * each + i));
+        }
+        if (!Vector::Any(any)) {
+            continue;
+        }
+        for (std::size_t run = 0; run < Streams; ++run) {
+            const std::uint8_t* hit = StepMatch(fold, s + run * each + i);
+            for (std::size_t below = 0; hit != nullptr && below < run; ++below) {
+                const std::size_t from = s + below * each;
+                if (const std::uint8_t* lower = StepsMatch(fold, from + i + Step, from + each)) {
+                    return lower;
+                }
+            }
+            if (hit != nullptr) {
+                return hit;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// The lowest start of the pattern in the range, or null. Four vectors of starts per step, one
+// aligned load per vector for the pattern's rarest fixed byte and one for the next rarest, the
+// whole pattern verified only where both match. A long range is read in Streams streams; what
+// is left after them, or a range too short for them, steps on the rarest byte alone and
+// compares the other only where it matches, until a quarter of the steps have stopped (bytes of
+// any value, as data has them rather than code), after which both bytes are compared at once,
 // which then costs less than stopping.
 template <class Vector, Prefetch Mode>
 const std::uint8_t* FoldFind(const ScanRange& range, const PassPattern& pattern) {
@@ -123,52 +213,50 @@ const std::uint8_t* FoldFind(const ScanRange& range, const PassPattern& pattern)
         return Vector::FindNarrower(range, pattern, Mode);
     }
     const std::uint8_t* const begin = range.begin;
-    const std::uint8_t* const startEnd = StartEnd(range, plan.length);
-    const FoldStep<Vector> step{begin + plan.anchor,
-                                static_cast<std::ptrdiff_t>(plan.partner) -
-                                    static_cast<std::ptrdiff_t>(plan.anchor),
-                                Vector::Broadcast(pattern.pattern->bytes[plan.anchor]),
-                                Vector::Broadcast(pattern.pattern->bytes[plan.partner])};
-    const auto single = [&](std::size_t s) __attribute__((always_inline)) {
-        const std::uint32_t flagged = Vector::Bits(Flags(step, s));
-        return flagged == 0 ? nullptr : FirstMatch(begin + s, flagged, startEnd, pattern);
-    };
-    if (const std::uint8_t* hit = single(0)) {
+    const Fold<Vector> fold{{begin + plan.anchor,
+                             static_cast<std::ptrdiff_t>(plan.partner) - static_cast<std::ptrdiff_t>(plan.anchor),
+                             Vector::Broadcast(pattern.pattern->bytes[plan.anchor]),
+                             Vector::Broadcast(pattern.pattern->bytes[plan.partner])},
+                            begin,
+                            StartEnd(range, plan.length),
+                            &pattern};
+    if (const std::uint8_t* hit = SingleMatch(fold, 0)) {
         return hit;
     }
     // From here on the anchor's loads are aligned: the first aligned one after the first step.
     // Four vectors of starts at a time while all of them lie before the starts' end and read
     // inside the range, then one at a time.
     const std::size_t size = Remaining(begin, range.end);
-    const std::size_t last = static_cast<std::size_t>(startEnd - begin);
+    const std::size_t last = static_cast<std::size_t>(fold.startEnd - begin);
     const std::size_t wideEnd = size - reads + Width >= Step ? size - reads + Width - Step + 1 : 0;
     const std::size_t narrowEnd = size - reads + 1;
-    const auto verify = [&](std::size_t from) __attribute__((always_inline))->const std::uint8_t* {
-        for (std::size_t block = from; block < from + Step; block += Width) {
-            if (const std::uint8_t* hit = single(block)) {
+    std::size_t s = Width - reinterpret_cast<std::uintptr_t>(fold.step.anchorAt) % Width;
+    const std::size_t wideLast = wideEnd < last ? wideEnd : last;
+    if (s < wideLast) {
+        const std::size_t each = (wideLast - s) / Step / Streams * Step;
+        if (each != 0) {
+            if (const std::uint8_t* hit = StreamsMatch<Vector, Mode>(fold, s, each)) {
                 return hit;
             }
+            s += Streams * each;
         }
-        return nullptr;
-    };
-    std::size_t s = Width - reinterpret_cast<std::uintptr_t>(step.anchorAt) % Width;
-    const std::size_t wideLast = wideEnd < last ? wideEnd : last;
+    }
     const std::size_t first = s;
     std::size_t stops = 0;
     for (; s < wideLast; s += Step) {
         PrefetchAhead<Mode, Step>(begin + s);
-        const typename Vector::Type a0 = AnchorFlags(step, s);
-        const typename Vector::Type a1 = AnchorFlags(step, s + Width);
-        const typename Vector::Type a2 = AnchorFlags(step, s + 2 * Width);
-        const typename Vector::Type a3 = AnchorFlags(step, s + 3 * Width);
+        const typename Vector::Type a0 = AnchorFlags(fold.step, s);
+        const typename Vector::Type a1 = AnchorFlags(fold.step, s + Width);
+        const typename Vector::Type a2 = AnchorFlags(fold.step, s + 2 * Width);
+        const typename Vector::Type a3 = AnchorFlags(fold.step, s + 3 * Width);
         if (!Vector::Any(Vector::Or(Vector::Or(a0, a1), Vector::Or(a2, a3)))) {
             continue;
         }
-        const typename Vector::Type both =
-            Vector::Or(Vector::Or(BothFlags(step, s, a0), BothFlags(step, s + Width, a1)),
-                       Vector::Or(BothFlags(step, s + 2 * Width, a2), BothFlags(step, s + 3 * Width, a3)));
+        const typename Vector::Type both = Vector::Or(
+            Vector::Or(BothFlags(fold.step, s, a0), BothFlags(fold.step, s + Width, a1)),
+            Vector::Or(BothFlags(fold.step, s + 2 * Width, a2), BothFlags(fold.step, s + 3 * Width, a3)));
         if (Vector::Any(both)) {
-            if (const std::uint8_t* hit = verify(s)) {
+            if (const std::uint8_t* hit = StepMatch(fold, s)) {
                 return hit;
             }
         }
@@ -179,22 +267,19 @@ const std::uint8_t* FoldFind(const ScanRange& range, const PassPattern& pattern)
     }
     for (; s < wideLast; s += Step) {
         PrefetchAhead<Mode, Step>(begin + s);
-        const typename Vector::Type any =
-            Vector::Or(Vector::Or(Flags(step, s), Flags(step, s + Width)),
-                       Vector::Or(Flags(step, s + 2 * Width), Flags(step, s + 3 * Width)));
-        if (Vector::Any(any)) {
-            if (const std::uint8_t* hit = verify(s)) {
+        if (Vector::Any(StepFlags(fold, s))) {
+            if (const std::uint8_t* hit = StepMatch(fold, s)) {
                 return hit;
             }
         }
     }
     for (const std::size_t end = narrowEnd < last ? narrowEnd : last; s < end; s += Width) {
-        if (const std::uint8_t* hit = single(s)) {
+        if (const std::uint8_t* hit = SingleMatch(fold, s)) {
             return hit;
         }
     }
     // The last starts, in one step that overlaps the one before and ends where the range does.
-    return s < last ? single(size - reads) : nullptr;
+    return s < last ? SingleMatch(fold, size - reads) : nullptr;
 }
 
 // Calls `run` with the prefetch as a compile-time value (a std::integral_constant), so that
