@@ -9,7 +9,7 @@ std::size_t Remaining(const std::uint8_t* p, const std::uint8_t* end) {
 } // namespace
 
 FilterRun StartFilterRun(const ScanRange& range, ScanPass& pass) {
-    FilterRun run{&range, &pass, {}, range.begin};
+    FilterRun run{&range, &pass, {}, range.begin, 0, {}, {}};
     for (std::size_t i = 0; i < pass.count; ++i) {
         run.startEnds[i] = StartEnd(range, pass.patterns[i].plan->length);
         const std::size_t reach = Remaining(range.begin, run.startEnds[i]) + pass.filter.offset[i];
@@ -20,7 +20,7 @@ FilterRun StartFilterRun(const ScanRange& range, ScanPass& pass) {
     return run;
 }
 
-void VerifyFlagged(FilterRun& run, const std::uint8_t* q, const std::uint8_t* patternsAt,
+void VerifyFlagged(FilterRun& run, std::size_t stream, const std::uint8_t* q, const std::uint8_t* patternsAt,
                    std::uint64_t flagged) {
     ScanPass& pass = *run.pass;
     for (; flagged != 0; flagged &= flagged - 1) {
@@ -28,15 +28,34 @@ void VerifyFlagged(FilterRun& run, const std::uint8_t* q, const std::uint8_t* pa
         for (std::uint32_t open = patternsAt[at] & pass.open; open != 0; open &= open - 1) {
             const auto i = static_cast<std::size_t>(__builtin_ctz(open));
             const std::size_t offset = pass.filter.offset[i];
+            if ((run.held >> i & 1) != 0 && run.heldStream[i] <= stream) {
+                continue;
+            }
             if (Remaining(run.range->begin, q + at) < offset) {
                 continue;
             }
             const std::uint8_t* const start = q + at - offset;
-            if (start < run.startEnds[i] && MatchesAt(start, pass.patterns[i])) {
+            if (start >= run.startEnds[i] || !MatchesAt(start, pass.patterns[i])) {
+                continue;
+            }
+            if (stream == 0) {
                 RecordMatch(pass, i, start);
+            } else {
+                run.held |= std::uint32_t{1} << i;
+                run.heldMatch[i] = start;
+                run.heldStream[i] = stream;
             }
         }
     }
+}
+
+void TakeHeldMatches(FilterRun& run) {
+    ScanPass& pass = *run.pass;
+    for (std::uint32_t held = run.held & pass.open; held != 0; held &= held - 1) {
+        const auto i = static_cast<std::size_t>(__builtin_ctz(held));
+        RecordMatch(pass, i, run.heldMatch[i]);
+    }
+    run.held = 0;
 }
 
 void FinishPortably(FilterRun& run, const std::uint8_t* covered) {

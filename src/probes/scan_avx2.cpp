@@ -79,21 +79,57 @@ struct Lookups {
                             Accepting(Avx2Vector::Load(q + lookups.distance), lookups.low1, lookups.high1));
 }
 
-// Verifies the candidates of the 32 positions from q. Rare: it makes its own look-ups, so that
-// the loop's stay in registers.
-void VerifyCandidates(FilterRun& run, const std::uint8_t* q) {
+// Verifies the candidates of the 32 positions from q, in `stream` of the filter's streams. Rare:
+// it makes its own look-ups, so that the loop's stay in registers.
+void VerifyCandidates(FilterRun& run, std::size_t stream, const std::uint8_t* q) {
     const __m256i candidates = Candidates(LookupsOf(*run.pass), q);
     std::uint8_t patterns[Avx2Vector::Width];
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(patterns), candidates);
     const auto flagged = ~static_cast<std::uint32_t>(
         _mm256_movemask_epi8(_mm256_cmpeq_epi8(candidates, _mm256_setzero_si256())));
-    VerifyFlagged(run, q, patterns, flagged);
+    VerifyFlagged(run, stream, q, patterns, flagged);
+}
+
+constexpr std::size_t FilterStep = 2 * Avx2Vector::Width;
+
+// For each of the 64 positions of a step from q, the open patterns that accept both bytes.
+[[gnu::always_inline]] inline __m256i StepCandidates(const Lookups& lookups, const std::uint8_t* q) {
+    return _mm256_or_si256(Candidates(lookups, q), Candidates(lookups, q + Avx2Vector::Width));
+}
+
+// Reads the Streams runs of `each` bytes of positions from q side by side, a step of each in
+// turn (as the one-pattern loop does, scan_fold.h), and makes the matches held for the streams
+// above the lowest the pass's answers once all are read. False once every pattern has its answer.
+template <Prefetch Mode>
+bool FilterStreams(FilterRun& run, Lookups& lookups, const std::uint8_t* q, std::size_t each) {
+    ScanPass& pass = *run.pass;
+    for (std::size_t i = 0; i < each; i += FilterStep) {
+        __m256i any = StepCandidates(lookups, q + i);
+        PrefetchAhead<Mode, FilterStep>(q + i);
+        for (std::size_t stream = 1; stream < Streams; ++stream) {
+            PrefetchAhead<Mode, FilterStep>(q + stream * each + i);
+            any = _mm256_or_si256(any, StepCandidates(lookups, q + stream * each + i));
+        }
+        if (!AnyCandidate(any)) {
+            continue;
+        }
+        for (std::size_t stream = 0; stream < Streams; ++stream) {
+            VerifyCandidates(run, stream, q + stream * each + i);
+            VerifyCandidates(run, stream, q + stream * each + i + Avx2Vector::Width);
+        }
+        if (pass.open == 0) {
+            return false;
+        }
+        lookups = LookupsOf(pass);
+    }
+    TakeHeldMatches(run);
+    lookups = LookupsOf(pass);
+    return pass.open != 0;
 }
 
 template <Prefetch Mode>
 void FilterFindEach(const ScanRange& range, ScanPass& pass) {
     constexpr std::size_t Width = Avx2Vector::Width;
-    constexpr std::size_t Step = 2 * Width;
     const std::size_t distance = pass.filter.distance;
     // A vector of positions reads from q to q + distance + Width.
     if (Remaining(range.begin, range.end) < Width + distance) {
@@ -105,14 +141,26 @@ void FilterFindEach(const ScanRange& range, ScanPass& pass) {
     const std::uint8_t* const end = range.end;
     Lookups lookups = LookupsOf(pass);
     const std::uint8_t* q = range.begin;
-    for (; q < positionEnd && Remaining(q, end) >= Step + distance; q += Step) {
-        PrefetchAhead<Mode, Step>(q);
-        const __m256i any = _mm256_or_si256(Candidates(lookups, q), Candidates(lookups, q + Width));
-        if (!AnyCandidate(any)) {
+    // The steps before the positions' end that read inside the range, a whole number of them
+    // in each stream.
+    const std::size_t readable = Remaining(q, end) >= FilterStep + distance
+                                     ? (Remaining(q, end) - FilterStep - distance) / FilterStep + 1
+                                     : 0;
+    const std::size_t needed = (Remaining(q, positionEnd) + FilterStep - 1) / FilterStep;
+    const std::size_t each = (readable < needed ? readable : needed) / Streams * FilterStep;
+    if (each != 0) {
+        if (!FilterStreams<Mode>(run, lookups, q, each)) {
+            return;
+        }
+        q += Streams * each;
+    }
+    for (; q < positionEnd && Remaining(q, end) >= FilterStep + distance; q += FilterStep) {
+        PrefetchAhead<Mode, FilterStep>(q);
+        if (!AnyCandidate(StepCandidates(lookups, q))) {
             continue;
         }
-        VerifyCandidates(run, q);
-        VerifyCandidates(run, q + Width);
+        VerifyCandidates(run, 0, q);
+        VerifyCandidates(run, 0, q + Width);
         if (pass.open == 0) {
             return;
         }
@@ -120,7 +168,7 @@ void FilterFindEach(const ScanRange& range, ScanPass& pass) {
     }
     const auto single = [&](const std::uint8_t* at) __attribute__((always_inline)) {
         if (AnyCandidate(Candidates(lookups, at))) {
-            VerifyCandidates(run, at);
+            VerifyCandidates(run, 0, at);
         }
     };
     for (; q < positionEnd && Remaining(q, end) >= Width + distance && pass.open != 0; q += Width) {

@@ -193,7 +193,7 @@ Tables TablesOf(const ScanPass& pass) {
 void Verify(FilterRun& run, const std::uint8_t* q, Vector candidates) {
     alignas(64) std::uint8_t patterns[Width];
     _mm512_store_si512(patterns, candidates);
-    VerifyFlagged(run, q, patterns, _mm512_test_epi8_mask(candidates, candidates));
+    VerifyFlagged(run, 0, q, patterns, _mm512_test_epi8_mask(candidates, candidates));
 }
 
 // The 64 positions from q, read anywhere: the range's first and last few.

@@ -213,13 +213,14 @@ const std::uint8_t* FoldFind(const ScanRange& range, const PassPattern& pattern)
         return Vector::FindNarrower(range, pattern, Mode);
     }
     const std::uint8_t* const begin = range.begin;
-    const Fold<Vector> fold{{begin + plan.anchor,
-                             static_cast<std::ptrdiff_t>(plan.partner) - static_cast<std::ptrdiff_t>(plan.anchor),
-                             Vector::Broadcast(pattern.pattern->bytes[plan.anchor]),
-                             Vector::Broadcast(pattern.pattern->bytes[plan.partner])},
-                            begin,
-                            StartEnd(range, plan.length),
-                            &pattern};
+    const Fold<Vector> fold{
+        {begin + plan.anchor,
+         static_cast<std::ptrdiff_t>(plan.partner) - static_cast<std::ptrdiff_t>(plan.anchor),
+         Vector::Broadcast(pattern.pattern->bytes[plan.anchor]),
+         Vector::Broadcast(pattern.pattern->bytes[plan.partner])},
+        begin,
+        StartEnd(range, plan.length),
+        &pattern};
     if (const std::uint8_t* hit = SingleMatch(fold, 0)) {
         return hit;
     }

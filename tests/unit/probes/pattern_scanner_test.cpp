@@ -34,10 +34,11 @@ void ExpectEachAsReference(PatternScanner::ScanTuning tuning, const std::uint8_t
     }
 }
 
-// The spans of the every-size tests: up to past three 128-byte steps of the widest loop, after
+// The spans of the every-size tests: up to past five 128-byte steps of the widest loop, after
 // its first vector and before the vectors it reads ahead, plus the longest pattern, so that
-// every loop runs its steps, its single vectors and its last starts.
-constexpr std::size_t LargestSpan = 64 + 3 * 128 + 64 + 24;
+// every loop runs its streams of one step each with a step left after them, its steps, its
+// single vectors and its last starts.
+constexpr std::size_t LargestSpan = 64 + 5 * 128 + 64 + 24;
 
 // Where the every-size tests put a span: at the end of a readable page before one that cannot
 // be accessed, so that a read past the span faults, and so `size` bytes before that end, which
@@ -127,6 +128,36 @@ TEST_P(ScannerTuned, WildcardsAcceptEveryValueAndOtherMaskCharactersDemandEquali
                 ASSERT_EQ(OffsetIn(matches[which], memory.data()), expected)
                     << "in a pass of all, mask " << pattern.mask << ", position " << position << ", value "
                     << value;
+            }
+        }
+    }
+}
+
+// A long span is read in several streams side by side, so a match in a higher stream can be met
+// before a lower one: with one occurrence of a pattern low and another above it, wherever the
+// two lie, a search of it alone and a pass of every pattern answer what the reference answers.
+// Spans of several steps per stream with steps left over, for each path's width of step.
+TEST_P(ScannerTuned, FindsTheLowerOfTwoOccurrencesWhereverTheStreamsMeetThem) {
+    constexpr std::size_t Spans[] = {4 * 3 * 64 + 2 * 64 + 90, 4 * 3 * 128 + 3 * 128 + 70};
+    std::mt19937 random(29);
+    const std::vector<const BytePattern*> all = PatternSets()[0];
+    for (const std::size_t size : Spans) {
+        for (const BytePattern& pattern : PatternTable) {
+            const std::vector<std::uint8_t> noise = Noise(pattern, size, random);
+            for (std::size_t low = 0; low < size; low += 11) {
+                for (std::size_t high = low + 1 + low % 37; high < size; high += 101) {
+                    std::vector<std::uint8_t> memory = noise;
+                    Plant(memory, low, pattern, random);
+                    Plant(memory, high, pattern, random);
+                    const std::string where = "mask " + std::string(pattern.mask) + ", span " +
+                                              std::to_string(size) + ", at " + std::to_string(low) + " and " +
+                                              std::to_string(high);
+                    ASSERT_EQ(OffsetIn(FindIn(Tuned(), memory, pattern), memory.data()),
+                              OffsetIn(ReferenceFind(memory.data(), memory.data() + memory.size(), pattern),
+                                       memory.data()))
+                        << where;
+                    ExpectEachAsReference(Tuned(), memory.data(), memory.data() + memory.size(), all, where);
+                }
             }
         }
     }
