@@ -9,7 +9,13 @@ std::size_t Remaining(const std::uint8_t* p, const std::uint8_t* end) {
 } // namespace
 
 FilterRun StartFilterRun(const ScanRange& range, ScanPass& pass) {
-    FilterRun run{&range, &pass, {}, range.begin, 0, {}, {}};
+    // Only what is read before it is written: startEnds past the pass's patterns and the held
+    // matches are not, and the run is made for every search of a chunk.
+    FilterRun run;
+    run.range = &range;
+    run.pass = &pass;
+    run.positionEnd = range.begin;
+    run.held = 0;
     for (std::size_t i = 0; i < pass.count; ++i) {
         run.startEnds[i] = StartEnd(range, pass.patterns[i].plan->length);
         const std::size_t reach = Remaining(range.begin, run.startEnds[i]) + pass.filter.offset[i];

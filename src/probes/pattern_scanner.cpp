@@ -69,6 +69,14 @@ void FindEachBy(const BytePattern* const* patterns, const std::uint8_t** matches
     }
 }
 
+// FindEach over the image through a tuning the processor runs.
+void FindEachInImage(PatternScanner::ScanTuning runnable, const BytePattern* const* patterns,
+                     const std::uint8_t** matches, std::size_t count) {
+    FindEachBy(
+        patterns, matches, count, [runnable](ScanPass& pass) { ImageWalk::SearchImage(runnable, pass); },
+        ImageWalk::FirstFit);
+}
+
 } // namespace
 
 namespace PatternScanner {
@@ -81,15 +89,12 @@ const std::uint8_t* Find(const BytePattern& pattern) {
 }
 
 void FindEach(const BytePattern* const* patterns, const std::uint8_t** matches, std::size_t count) {
-    FindEachWith({ChosenScanPath(), Prefetch::Measured}, patterns, matches, count);
+    FindEachInImage({ChosenScanPath(), Prefetch::Measured}, patterns, matches, count);
 }
 
 void FindEachWith(ScanTuning tuning, const BytePattern* const* patterns, const std::uint8_t** matches,
                   std::size_t count) {
-    tuning = Runnable(tuning);
-    FindEachBy(
-        patterns, matches, count, [tuning](ScanPass& pass) { ImageWalk::SearchImage(tuning, pass); },
-        ImageWalk::FirstFit);
+    FindEachInImage(Runnable(tuning), patterns, matches, count);
 }
 
 const std::uint8_t* FindInSpan(const std::uint8_t* begin, const std::uint8_t* end,

@@ -6,12 +6,22 @@ void StartPass(ScanPass& pass) {
     pass.longest = 0;
 }
 
+namespace {
+
+// Out of line: a pattern without a compiled plan is rare, and a plan made inline would cost every
+// AddToPass the registers that making one needs.
+[[gnu::noinline]] void MakePlan(PatternPlan& plan, const BytePattern& pattern) {
+    plan = PlanPattern(pattern.mask, pattern.bytes);
+}
+
+} // namespace
+
 void AddToPass(ScanPass& pass, const BytePattern& pattern, std::size_t slot) {
     const std::size_t index = pass.count++;
     PassPattern& added = pass.patterns[index];
     added.pattern = &pattern;
     if (pattern.plan == nullptr) {
-        pass.made[index] = PlanPattern(pattern.mask, pattern.bytes);
+        MakePlan(pass.made[index], pattern);
     }
     added.plan = pattern.plan != nullptr ? pattern.plan : &pass.made[index];
     added.slot = slot;
