@@ -73,39 +73,6 @@ const std::uint8_t* FirstMatch(const std::uint8_t* block, std::uint64_t flagged,
     return nullptr;
 }
 
-// The stops of the one-pattern loop on its rarest byte alone after which it looks at how many of
-// its steps stopped.
-constexpr std::size_t StopsBeforeSwitching = 32;
-
-// Where the one-pattern loop compares, for Width starts from s: the anchor's bytes, aligned once
-// the first step is done, and the partner's.
-template <class Vector>
-struct FoldStep {
-    const std::uint8_t* anchorAt; // s + anchor
-    std::ptrdiff_t partnerOffset; // from the anchor to the partner
-    typename Vector::Type anchorByte;
-    typename Vector::Type partnerByte;
-};
-
-// 0xFF for each of the Width starts from s whose anchor holds the pattern's byte.
-template <class Vector>
-[[gnu::always_inline]] inline typename Vector::Type AnchorFlags(const FoldStep<Vector>& step, std::size_t s) {
-    return Vector::Equal(Vector::Load(step.anchorAt + s), step.anchorByte);
-}
-
-// Of the anchor's flags, those whose partner holds the pattern's byte too.
-template <class Vector>
-[[gnu::always_inline]] inline typename Vector::Type BothFlags(const FoldStep<Vector>& step, std::size_t s,
-                                                              typename Vector::Type anchorFlags) {
-    return Vector::And(anchorFlags,
-                       Vector::Equal(Vector::Load(step.anchorAt + s + step.partnerOffset), step.partnerByte));
-}
-
-template <class Vector>
-[[gnu::always_inline]] inline typename Vector::Type Flags(const FoldStep<Vector>& step, std::size_t s) {
-    return BothFlags(step, s, AnchorFlags(step, s));
-}
-
 // The wide steps of a long range are read in this many streams at once: its run of steps cut
 // in as many equal parts, read side by side, a step of each in turn. A core's hardware
 // prefetchers follow each part as a stream of its own, so four streams keep about four times as
@@ -113,20 +80,31 @@ template <class Vector>
 // flight reach ahead of it, and each step compares two bytes).
 constexpr std::size_t Streams = 4;
 
-// What the steps of one search share: where the starts are counted from, where they end, the
-// pattern, and the bytes it compares at every start.
+// What the steps of one search share: where the starts are counted from and where they end,
+// the pattern, and where the loop compares for Width starts from s (the anchor's bytes, aligned
+// once the first vector is done, and the partner's) with what.
 template <class Vector>
 struct Fold {
-    FoldStep<Vector> step;
     const std::uint8_t* begin;
     const std::uint8_t* startEnd;
     const PassPattern* pattern;
+    const std::uint8_t* anchorAt; // begin + anchor
+    std::ptrdiff_t partnerOffset; // from the anchor to the partner
+    typename Vector::Type anchorByte;
+    typename Vector::Type partnerByte;
 };
+
+// 0xFF for each of the Width starts from s whose anchor and partner hold the pattern's bytes.
+template <class Vector>
+[[gnu::always_inline]] inline typename Vector::Type Flags(const Fold<Vector>& fold, std::size_t s) {
+    return Vector::And(Vector::Equal(Vector::Load(fold.anchorAt + s), fold.anchorByte),
+                       Vector::Equal(Vector::Load(fold.anchorAt + s + fold.partnerOffset), fold.partnerByte));
+}
 
 // The lowest start of the pattern among the Width starts from s, or null.
 template <class Vector>
 [[gnu::always_inline]] inline const std::uint8_t* SingleMatch(const Fold<Vector>& fold, std::size_t s) {
-    const std::uint32_t flagged = Vector::Bits(Flags(fold.step, s));
+    const std::uint32_t flagged = Vector::Bits(Flags(fold, s));
     return flagged == 0 ? nullptr : FirstMatch(fold.begin + s, flagged, fold.startEnd, *fold.pattern);
 }
 
@@ -134,8 +112,8 @@ template <class Vector>
 template <class Vector>
 [[gnu::always_inline]] inline typename Vector::Type StepFlags(const Fold<Vector>& fold, std::size_t s) {
     constexpr std::size_t Width = Vector::Width;
-    return Vector::Or(Vector::Or(Flags(fold.step, s), Flags(fold.step, s + Width)),
-                      Vector::Or(Flags(fold.step, s + 2 * Width), Flags(fold.step, s + 3 * Width)));
+    return Vector::Or(Vector::Or(Flags(fold, s), Flags(fold, s + Width)),
+                      Vector::Or(Flags(fold, s + 2 * Width), Flags(fold, s + 3 * Width)));
 }
 
 // The lowest start of the pattern in the step from s, or null; rare, so its vectors are read
@@ -150,10 +128,13 @@ const std::uint8_t* StepMatch(const Fold<Vector>& fold, std::size_t s) {
     return nullptr;
 }
 
-// The lowest start of the pattern in the steps [from, to), one at a time, or null.
-template <class Vector>
+// The lowest start of the pattern in the steps from `from` on that begin before `to`, one at a
+// time, or null.
+template <class Vector, Prefetch Mode>
 const std::uint8_t* StepsMatch(const Fold<Vector>& fold, std::size_t from, std::size_t to) {
-    for (std::size_t s = from; s < to; s += 4 * Vector::Width) {
+    constexpr std::size_t Step = 4 * Vector::Width;
+    for (std::size_t s = from; s < to; s += Step) {
+        PrefetchAhead<Mode, Step>(fold.begin + s);
         if (Vector::Any(StepFlags(fold, s))) {
             if (const std::uint8_t* hit = StepMatch(fold, s)) {
                 return hit;
@@ -183,7 +164,8 @@ const std::uint8_t* StreamsMatch(const Fold<Vector>& fold, std::size_t s, std::s
             const std::uint8_t* hit = StepMatch(fold, s + run * each + i);
             for (std::size_t below = 0; hit != nullptr && below < run; ++below) {
                 const std::size_t from = s + below * each;
-                if (const std::uint8_t* lower = StepsMatch(fold, from + i + Step, from + each)) {
+                if (const std::uint8_t* lower =
+                        StepsMatch<Vector, Mode>(fold, from + i + Step, from + each)) {
                     return lower;
                 }
             }
@@ -197,11 +179,7 @@ const std::uint8_t* StreamsMatch(const Fold<Vector>& fold, std::size_t s, std::s
 
 // The lowest start of the pattern in the range, or null. Four vectors of starts per step, one
 // aligned load per vector for the pattern's rarest fixed byte and one for the next rarest, the
-// whole pattern verified only where both match. A long range is read in Streams streams; what
-// is left after them, or a range too short for them, steps on the rarest byte alone and
-// compares the other only where it matches, until a quarter of the steps have stopped (bytes of
-// any value, as data has them rather than code), after which both bytes are compared at once,
-// which then costs less than stopping.
+// whole pattern verified only where both match; a long range in Streams streams.
 template <class Vector, Prefetch Mode>
 const std::uint8_t* FoldFind(const ScanRange& range, const PassPattern& pattern) {
     constexpr std::size_t Width = Vector::Width;
@@ -213,25 +191,26 @@ const std::uint8_t* FoldFind(const ScanRange& range, const PassPattern& pattern)
         return Vector::FindNarrower(range, pattern, Mode);
     }
     const std::uint8_t* const begin = range.begin;
-    const Fold<Vector> fold{
-        {begin + plan.anchor,
-         static_cast<std::ptrdiff_t>(plan.partner) - static_cast<std::ptrdiff_t>(plan.anchor),
-         Vector::Broadcast(pattern.pattern->bytes[plan.anchor]),
-         Vector::Broadcast(pattern.pattern->bytes[plan.partner])},
-        begin,
-        StartEnd(range, plan.length),
-        &pattern};
+    const Fold<Vector> fold{begin,
+                            StartEnd(range, plan.length),
+                            &pattern,
+                            begin + plan.anchor,
+                            static_cast<std::ptrdiff_t>(plan.partner) -
+                                static_cast<std::ptrdiff_t>(plan.anchor),
+                            Vector::Broadcast(pattern.pattern->bytes[plan.anchor]),
+                            Vector::Broadcast(pattern.pattern->bytes[plan.partner])};
     if (const std::uint8_t* hit = SingleMatch(fold, 0)) {
         return hit;
     }
-    // From here on the anchor's loads are aligned: the first aligned one after the first step.
-    // Four vectors of starts at a time while all of them lie before the starts' end and read
-    // inside the range, then one at a time.
+    // From here on the anchor's loads are aligned: the first aligned one after the first vector.
+    // Steps of four vectors of starts while all of them lie before the starts' end and read
+    // inside the range (in Streams streams while each has a whole step), then one vector at a
+    // time.
     const std::size_t size = Remaining(begin, range.end);
     const std::size_t last = static_cast<std::size_t>(fold.startEnd - begin);
     const std::size_t wideEnd = size - reads + Width >= Step ? size - reads + Width - Step + 1 : 0;
     const std::size_t narrowEnd = size - reads + 1;
-    std::size_t s = Width - reinterpret_cast<std::uintptr_t>(fold.step.anchorAt) % Width;
+    std::size_t s = Width - reinterpret_cast<std::uintptr_t>(fold.anchorAt) % Width;
     const std::size_t wideLast = wideEnd < last ? wideEnd : last;
     if (s < wideLast) {
         const std::size_t each = (wideLast - s) / Step / Streams * Step;
@@ -242,38 +221,10 @@ const std::uint8_t* FoldFind(const ScanRange& range, const PassPattern& pattern)
             s += Streams * each;
         }
     }
-    const std::size_t first = s;
-    std::size_t stops = 0;
-    for (; s < wideLast; s += Step) {
-        PrefetchAhead<Mode, Step>(begin + s);
-        const typename Vector::Type a0 = AnchorFlags(fold.step, s);
-        const typename Vector::Type a1 = AnchorFlags(fold.step, s + Width);
-        const typename Vector::Type a2 = AnchorFlags(fold.step, s + 2 * Width);
-        const typename Vector::Type a3 = AnchorFlags(fold.step, s + 3 * Width);
-        if (!Vector::Any(Vector::Or(Vector::Or(a0, a1), Vector::Or(a2, a3)))) {
-            continue;
-        }
-        const typename Vector::Type both = Vector::Or(
-            Vector::Or(BothFlags(fold.step, s, a0), BothFlags(fold.step, s + Width, a1)),
-            Vector::Or(BothFlags(fold.step, s + 2 * Width, a2), BothFlags(fold.step, s + 3 * Width, a3)));
-        if (Vector::Any(both)) {
-            if (const std::uint8_t* hit = StepMatch(fold, s)) {
-                return hit;
-            }
-        }
-        if (++stops >= StopsBeforeSwitching && stops * 4 > (s - first) / Step) {
-            s += Step;
-            break;
-        }
+    if (const std::uint8_t* hit = StepsMatch<Vector, Mode>(fold, s, wideLast)) {
+        return hit;
     }
-    for (; s < wideLast; s += Step) {
-        PrefetchAhead<Mode, Step>(begin + s);
-        if (Vector::Any(StepFlags(fold, s))) {
-            if (const std::uint8_t* hit = StepMatch(fold, s)) {
-                return hit;
-            }
-        }
-    }
+    s += s < wideLast ? (wideLast - s + Step - 1) / Step * Step : 0;
     for (const std::size_t end = narrowEnd < last ? narrowEnd : last; s < end; s += Width) {
         if (const std::uint8_t* hit = SingleMatch(fold, s)) {
             return hit;
