@@ -131,7 +131,8 @@ const std::uint8_t* StepMatch(const Fold<Vector>& fold, std::size_t s) {
 // The lowest start of the pattern in the steps from `from` on that begin before `to`, one at a
 // time, or null.
 template <class Vector, Prefetch Mode>
-const std::uint8_t* StepsMatch(const Fold<Vector>& fold, std::size_t from, std::size_t to) {
+[[gnu::always_inline]] inline const std::uint8_t* StepsMatch(const Fold<Vector>& fold, std::size_t from,
+                                                             std::size_t to) {
     constexpr std::size_t Step = 4 * Vector::Width;
     for (std::size_t s = from; s < to; s += Step) {
         PrefetchAhead<Mode, Step>(fold.begin + s);
@@ -153,6 +154,7 @@ const std::uint8_t* StreamsMatch(const Fold<Vector>& fold, std::size_t s, std::s
     for (std::size_t i = 0; i < each; i += Step) {
         typename Vector::Type any = StepFlags(fold, s + i);
         PrefetchAhead<Mode, Step>(fold.begin + s + i);
+#pragma GCC unroll 4
         for (std::size_t run = 1; run < Streams; ++run) {
             PrefetchAhead<Mode, Step>(fold.begin + s + run * each + i);
             any = Vector::Or(any, StepFlags(fold, s + run * each + i));
