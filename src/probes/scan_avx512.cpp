@@ -57,8 +57,7 @@ const std::uint8_t* AlignedAfter(const std::uint8_t* p) {
 //
 // Both of the pattern's rarest fixed bytes at every start, one compare each (the second masked
 // by the first), so that the loop stops only where both match: in code that is seldom, while
-// the rarest byte alone stops the AVX2 loop at a fifth of its steps of 128 starts, and would
-// stop more of these.
+// the rarest byte alone stops a fifth of the steps of 128 starts, and would stop more of these.
 
 struct PairStep {
     Vector firstByte;
