@@ -9,8 +9,8 @@ std::size_t Remaining(const std::uint8_t* p, const std::uint8_t* end) {
 } // namespace
 
 FilterRun StartFilterRun(const ScanRange& range, ScanPass& pass) {
-    // Only what is read before it is written: startEnds past the pass's patterns and the held
-    // matches are not, and the run is made for every search of a chunk.
+    // Not zeroed whole: a run is made for every chunk, and startEnds beyond the pass's patterns
+    // and the held matches are never read before they are written.
     FilterRun run;
     run.range = &range;
     run.pass = &pass;
