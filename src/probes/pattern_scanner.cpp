@@ -82,10 +82,17 @@ void FindEachInImage(PatternScanner::ScanTuning runnable, const BytePattern* con
 namespace PatternScanner {
 
 const std::uint8_t* Find(const BytePattern& pattern) {
-    const BytePattern* patterns[] = {&pattern};
-    const std::uint8_t* match = nullptr;
-    FindEach(patterns, &match, 1);
-    return match;
+    if (!IsSearchable(&pattern)) {
+        return nullptr;
+    }
+    if (!HasFixedByte(pattern)) {
+        return ImageWalk::FirstFit(PatternPlanRules::MaskLength(pattern.mask));
+    }
+    ScanPass pass;
+    StartPass(pass);
+    AddToPass(pass, pattern, 0);
+    ImageWalk::SearchImage({ChosenScanPath(), Prefetch::Measured}, pass);
+    return pass.found[0];
 }
 
 void FindEach(const BytePattern* const* patterns, const std::uint8_t** matches, std::size_t count) {

@@ -119,7 +119,7 @@ template <class Vector>
 // The lowest start of the pattern in the step from s, or null; rare, so its vectors are read
 // again one at a time.
 template <class Vector>
-const std::uint8_t* StepMatch(const Fold<Vector>& fold, std::size_t s) {
+[[gnu::always_inline]] inline const std::uint8_t* StepMatch(const Fold<Vector>& fold, std::size_t s) {
     for (std::size_t block = s; block < s + 4 * Vector::Width; block += Vector::Width) {
         if (const std::uint8_t* hit = SingleMatch(fold, block)) {
             return hit;
@@ -181,9 +181,10 @@ const std::uint8_t* StreamsMatch(const Fold<Vector>& fold, std::size_t s, std::s
 
 // The lowest start of the pattern in the range, or null. Four vectors of starts per step, one
 // aligned load per vector for the pattern's rarest fixed byte and one for the next rarest, the
-// whole pattern verified only where both match; a long range in Streams streams.
-template <class Vector, Prefetch Mode>
-const std::uint8_t* FoldFind(const ScanRange& range, const PassPattern& pattern) {
+// whole pattern verified only where both match; with InStreams, a long range in Streams streams.
+template <class Vector, Prefetch Mode, bool InStreams>
+[[gnu::always_inline]] inline const std::uint8_t* FoldSearch(const ScanRange& range,
+                                                             const PassPattern& pattern) {
     constexpr std::size_t Width = Vector::Width;
     constexpr std::size_t Step = 4 * Width;
     const PatternPlan& plan = *pattern.plan;
@@ -214,7 +215,7 @@ const std::uint8_t* FoldFind(const ScanRange& range, const PassPattern& pattern)
     const std::size_t narrowEnd = size - reads + 1;
     std::size_t s = Width - reinterpret_cast<std::uintptr_t>(fold.anchorAt) % Width;
     const std::size_t wideLast = wideEnd < last ? wideEnd : last;
-    if (s < wideLast) {
+    if (InStreams && s < wideLast) {
         const std::size_t each = (wideLast - s) / Step / Streams * Step;
         if (each != 0) {
             if (const std::uint8_t* hit = StreamsMatch<Vector, Mode>(fold, s, each)) {
@@ -234,6 +235,22 @@ const std::uint8_t* FoldFind(const ScanRange& range, const PassPattern& pattern)
     }
     // The last starts, in one step that overlaps the one before and ends where the range does.
     return s < last ? SingleMatch(fold, size - reads) : nullptr;
+}
+
+// The search of a range long enough to hold a step of each stream, out of line: the registers
+// the streams need would otherwise cost every short search their saving and restoring.
+template <class Vector, Prefetch Mode>
+[[gnu::noinline]] const std::uint8_t* FoldFindInStreams(const ScanRange& range, const PassPattern& pattern) {
+    return FoldSearch<Vector, Mode, true>(range, pattern);
+}
+
+// The lowest start of the pattern in the range, or null (FoldSearch).
+template <class Vector, Prefetch Mode>
+const std::uint8_t* FoldFind(const ScanRange& range, const PassPattern& pattern) {
+    if (Remaining(range.begin, range.end) >= Streams * 4 * Vector::Width) {
+        return FoldFindInStreams<Vector, Mode>(range, pattern);
+    }
+    return FoldSearch<Vector, Mode, false>(range, pattern);
 }
 
 // Calls `run` with the prefetch as a compile-time value (a std::integral_constant), so that

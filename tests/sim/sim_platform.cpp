@@ -106,8 +106,9 @@ std::FILE* OpenFile(const char* path, FileAccess access) {
 }
 
 ModuleRange HostModuleRange() {
-    ++State().moduleRangeCount;
-    return ModuleRange{static_cast<const std::uint8_t*>(State().imageBase), State().imageSize};
+    SimPlatformState& state = State();
+    ++state.moduleRangeCount;
+    return ModuleRange{static_cast<const std::uint8_t*>(state.imageBase), state.imageSize};
 }
 
 // Answers like VirtualQuery: the declared region holding the address (the latest declaration

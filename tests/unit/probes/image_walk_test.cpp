@@ -152,6 +152,41 @@ TEST(Find, AsksForTheRangeAtEveryCallAndNothingOfAnEmptyOne) {
     SimPlatform::Reset();
 }
 
+// Find answers as FindEach of the one pattern, bad patterns included: nothing for one that
+// cannot be searched, and for wildcards only the first readable start where they fit.
+TEST(Find, AnswersAsFindEachOfThePatternAlone) {
+    SimPlatform::Reset();
+    std::vector<std::uint8_t> memory(3 * Page, 0x90);
+    std::memcpy(&memory[2 * Page + 40], ResolverPattern.bytes, 19);
+    SimPlatform::AddRegion(&memory[0], Page, false, false);
+    SimPlatform::AddRegion(&memory[Page], 10, true, false);
+    SimPlatform::AddRegion(&memory[Page + 10], Page - 10, false, false);
+    SimPlatform::AddRegion(&memory[2 * Page], Page, true, false);
+    SimPlatform::SetHostImage(memory.data(), 3 * Page);
+    const std::uint8_t ab[] = {0xAB, 0xAB};
+    const struct {
+        const char* name;
+        BytePattern pattern;
+        std::ptrdiff_t expected;
+    } cases[] = {
+        {"a compiled pattern", ResolverPattern, 2 * Page + 40},
+        {"a pattern made at run time, absent", {"xx", ab}, -1},
+        {"an empty mask", {"", ab}, -1},
+        {"no mask", {nullptr, ab}, -1},
+        {"no bytes", {"xx", nullptr}, -1},
+        {"wildcards as long as the short readable span", {"??????????", ab}, Page},
+        {"one wildcard longer", {"???????????", ab}, 2 * Page},
+    };
+    for (const auto& c : cases) {
+        const BytePattern* patterns[] = {&c.pattern};
+        const std::uint8_t* each = memory.data();
+        PatternScanner::FindEach(patterns, &each, 1);
+        EXPECT_EQ(OffsetIn(each, memory.data()), c.expected) << c.name;
+        EXPECT_EQ(OffsetIn(PatternScanner::Find(c.pattern), memory.data()), c.expected) << c.name;
+    }
+    SimPlatform::Reset();
+}
+
 // One pass for several patterns answers, for each, what a search of its own answers: over
 // images cut into readable and unreadable regions, with occurrences of every pattern planted
 // (several at one start, overlapping, at region edges), and more patterns than one pass takes.
