@@ -117,7 +117,8 @@ template <class Vector>
 }
 
 // The lowest start of the pattern in the step from s, or null; rare, so its vectors are read
-// again one at a time.
+// again one at a time. Inline, so that the fold need not be kept in memory for it, where the
+// loops would read it again at every step.
 template <class Vector>
 [[gnu::always_inline]] inline const std::uint8_t* StepMatch(const Fold<Vector>& fold, std::size_t s) {
     for (std::size_t block = s; block < s + 4 * Vector::Width; block += Vector::Width) {
@@ -181,10 +182,9 @@ const std::uint8_t* StreamsMatch(const Fold<Vector>& fold, std::size_t s, std::s
 
 // The lowest start of the pattern in the range, or null. Four vectors of starts per step, one
 // aligned load per vector for the pattern's rarest fixed byte and one for the next rarest, the
-// whole pattern verified only where both match; with InStreams, a long range in Streams streams.
-template <class Vector, Prefetch Mode, bool InStreams>
-[[gnu::always_inline]] inline const std::uint8_t* FoldSearch(const ScanRange& range,
-                                                             const PassPattern& pattern) {
+// whole pattern verified only where both match; a long range in Streams streams.
+template <class Vector, Prefetch Mode>
+const std::uint8_t* FoldFind(const ScanRange& range, const PassPattern& pattern) {
     constexpr std::size_t Width = Vector::Width;
     constexpr std::size_t Step = 4 * Width;
     const PatternPlan& plan = *pattern.plan;
@@ -207,15 +207,14 @@ template <class Vector, Prefetch Mode, bool InStreams>
     }
     // From here on the anchor's loads are aligned: the first aligned one after the first vector.
     // Steps of four vectors of starts while all of them lie before the starts' end and read
-    // inside the range (in Streams streams while each has a whole step), then one vector at a
-    // time.
+    // inside the range (in Streams streams while each has a whole step), then the starts left.
     const std::size_t size = Remaining(begin, range.end);
     const std::size_t last = static_cast<std::size_t>(fold.startEnd - begin);
     const std::size_t wideEnd = size - reads + Width >= Step ? size - reads + Width - Step + 1 : 0;
     const std::size_t narrowEnd = size - reads + 1;
     std::size_t s = Width - reinterpret_cast<std::uintptr_t>(fold.anchorAt) % Width;
     const std::size_t wideLast = wideEnd < last ? wideEnd : last;
-    if (InStreams && s < wideLast) {
+    if (s < wideLast) {
         const std::size_t each = (wideLast - s) / Step / Streams * Step;
         if (each != 0) {
             if (const std::uint8_t* hit = StreamsMatch<Vector, Mode>(fold, s, each)) {
@@ -228,29 +227,21 @@ template <class Vector, Prefetch Mode, bool InStreams>
         return hit;
     }
     s += s < wideLast ? (wideLast - s + Step - 1) / Step * Step : 0;
+    if (s >= last) {
+        return nullptr;
+    }
+    // The starts left, in one step that ends where the range does: it overlaps starts read
+    // before, which held no match, so its lowest match is the range's.
+    if (wideEnd != 0) {
+        return Vector::Any(StepFlags(fold, wideEnd - 1)) ? StepMatch(fold, wideEnd - 1) : nullptr;
+    }
+    // A range shorter than a step: a vector at a time, the last one ending where the range does.
     for (const std::size_t end = narrowEnd < last ? narrowEnd : last; s < end; s += Width) {
         if (const std::uint8_t* hit = SingleMatch(fold, s)) {
             return hit;
         }
     }
-    // The last starts, in one step that overlaps the one before and ends where the range does.
     return s < last ? SingleMatch(fold, size - reads) : nullptr;
-}
-
-// The search of a range long enough to hold a step of each stream, out of line: the registers
-// the streams need would otherwise cost every short search their saving and restoring.
-template <class Vector, Prefetch Mode>
-[[gnu::noinline]] const std::uint8_t* FoldFindInStreams(const ScanRange& range, const PassPattern& pattern) {
-    return FoldSearch<Vector, Mode, true>(range, pattern);
-}
-
-// The lowest start of the pattern in the range, or null (FoldSearch).
-template <class Vector, Prefetch Mode>
-const std::uint8_t* FoldFind(const ScanRange& range, const PassPattern& pattern) {
-    if (Remaining(range.begin, range.end) >= Streams * 4 * Vector::Width) {
-        return FoldFindInStreams<Vector, Mode>(range, pattern);
-    }
-    return FoldSearch<Vector, Mode, false>(range, pattern);
 }
 
 // Calls `run` with the prefetch as a compile-time value (a std::integral_constant), so that
