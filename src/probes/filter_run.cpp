@@ -65,6 +65,11 @@ void TakeHeldMatches(FilterRun& run) {
 }
 
 void FinishPortably(FilterRun& run, const std::uint8_t* covered) {
+    // Where the filter reached every position a start can have, as it does unless a pattern is
+    // too short for its places, nothing is left.
+    if (covered >= run.positionEnd) {
+        return;
+    }
     ScanPass& pass = *run.pass;
     for (std::uint32_t open = pass.open; open != 0; open &= open - 1) {
         const auto i = static_cast<std::size_t>(__builtin_ctz(open));
