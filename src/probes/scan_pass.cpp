@@ -8,26 +8,30 @@ void StartPass(ScanPass& pass) {
 
 namespace {
 
+void AddPlanned(ScanPass& pass, const BytePattern& pattern, const PatternPlan& plan, std::size_t slot) {
+    const std::size_t index = pass.count++;
+    pass.patterns[index] = {&pattern, &plan, slot};
+    pass.found[index] = nullptr;
+    pass.open |= std::uint32_t{1} << index;
+    pass.longest = plan.length > pass.longest ? plan.length : pass.longest;
+}
+
 // Out of line: a pattern without a compiled plan is rare, and a plan made inline would cost every
 // AddToPass the registers that making one needs.
-[[gnu::noinline]] void MakePlan(PatternPlan& plan, const BytePattern& pattern) {
-    plan = PlanPattern(pattern.mask, pattern.bytes);
+[[gnu::noinline]] void AddWithPlanMade(ScanPass& pass, const BytePattern& pattern, std::size_t slot) {
+    PatternPlan& made = pass.made[pass.count];
+    made = PlanPattern(pattern.mask, pattern.bytes);
+    AddPlanned(pass, pattern, made, slot);
 }
 
 } // namespace
 
 void AddToPass(ScanPass& pass, const BytePattern& pattern, std::size_t slot) {
-    const std::size_t index = pass.count++;
-    PassPattern& added = pass.patterns[index];
-    added.pattern = &pattern;
     if (pattern.plan == nullptr) {
-        MakePlan(pass.made[index], pattern);
+        AddWithPlanMade(pass, pattern, slot);
+        return;
     }
-    added.plan = pattern.plan != nullptr ? pattern.plan : &pass.made[index];
-    added.slot = slot;
-    pass.found[index] = nullptr;
-    pass.open |= std::uint32_t{1} << index;
-    pass.longest = added.plan->length > pass.longest ? added.plan->length : pass.longest;
+    AddPlanned(pass, pattern, *pattern.plan, slot);
 }
 
 const std::uint8_t* StartEnd(const ScanRange& range, std::size_t length) {
