@@ -17,6 +17,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cpuid.h>
 #include <cstdint>
@@ -734,13 +735,18 @@ void MeasureInCache(const DataSet& set, int repetitions) {
 
 // What a call costs before it reads anything: calls over an image of 256 bytes of code (nothing
 // found), where the reading itself takes a few nanoseconds; guarded as the plugin calls it, and
-// unguarded over the same span. The mean of many calls, the median over the repetitions.
-void MeasureSetUp(const DataSet& set, int repetitions) {
+// unguarded over the same span. The mean of many calls; one sample of each method per repetition
+// of the one-pattern table, so that the samples spread over the whole run and their median is
+// not that of the few seconds in which another tenant of a shared machine took the core.
+constexpr std::size_t SetUpMethods = 4;
+using SetUpSamples = std::array<std::vector<double>, SetUpMethods>;
+
+void SampleSetUp(const DataSet& set, SetUpSamples& samples, int repetition) {
     constexpr std::size_t Tiny = 256;
     constexpr int Calls = 20000;
     const std::uint8_t* const begin = set.bytes + set.size / 3;
     DeclareHostImage(begin, Tiny);
-    const std::function<void()> methods[] = {
+    const std::function<void()> methods[SetUpMethods] = {
         [] {
             for (const BytePattern* pattern : AllPatterns) {
                 Sink = reinterpret_cast<std::uintptr_t>(PatternScanner::Find(*pattern));
@@ -764,23 +770,24 @@ void MeasureSetUp(const DataSet& set, int repetitions) {
             Sink = reinterpret_cast<std::uintptr_t>(found[0]);
         },
     };
-    std::vector<double> seconds[4];
-    for (int repetition = 0; repetition < repetitions; ++repetition) {
-        for (std::size_t i = 0; i < 4; ++i) {
-            const std::size_t m = (i + static_cast<std::size_t>(repetition)) % 4;
-            seconds[m].push_back(Time([&] {
-                                     for (int call = 0; call < Calls; ++call) {
-                                         methods[m]();
-                                     }
-                                 }) /
-                                 Calls);
-        }
+    for (std::size_t i = 0; i < SetUpMethods; ++i) {
+        const std::size_t m = (i + static_cast<std::size_t>(repetition)) % SetUpMethods;
+        samples[m].push_back(Time([&] {
+                                 for (int call = 0; call < Calls; ++call) {
+                                     methods[m]();
+                                 }
+                             }) /
+                             Calls);
     }
-    std::printf("\nSet-up per call, over an image of %zu bytes of code (nothing found):\n", Tiny);
+}
+
+void PrintSetUp(const SetUpSamples& samples) {
+    std::printf("\nSet-up per call, over an image of 256 bytes of code (nothing found), medians of samples"
+                " spread over the run:\n");
     std::printf("  Find, one pattern:        %6.1f ns (unguarded over the span: %.1f ns)\n",
-                Median(seconds[0]) / PatternCount * 1e9, Median(seconds[2]) / PatternCount * 1e9);
+                Median(samples[0]) / PatternCount * 1e9, Median(samples[2]) / PatternCount * 1e9);
     std::printf("  FindEach, four patterns:  %6.1f ns (unguarded over the span: %.1f ns)\n",
-                Median(seconds[1]) * 1e9, Median(seconds[3]) * 1e9);
+                Median(samples[1]) * 1e9, Median(samples[3]) * 1e9);
 }
 
 // ---- The machine -----------------------------------------------------------------------------------
@@ -881,9 +888,13 @@ int main(int argc, char** argv) {
             }
         }
     }
+    SetUpSamples setUp;
     for (int repetition = 0; repetition < repetitions; ++repetition) {
         for (Row& row : rows) {
             MeasureRow(row, repetition);
+        }
+        if (sets.size() > 1) {
+            SampleSetUp(sets[1], setUp, repetition);
         }
     }
     PrintTable(rows);
@@ -899,7 +910,7 @@ int main(int argc, char** argv) {
     if (sets.size() > 1) {
         MeasureFourPatterns(sets[1], repetitions);
         MeasureInCache(sets[1], repetitions);
-        MeasureSetUp(sets[1], repetitions);
+        PrintSetUp(setUp);
         MeasureFirstUse(sets[1], 3 * repetitions);
     }
     const Spread find = SpreadOf(findOverMemchr);
