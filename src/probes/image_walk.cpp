@@ -12,10 +12,15 @@ using PatternScanner::ScanTuning;
 
 // The smallest unit whose protection can change on x86-64.
 constexpr std::uintptr_t PageSize = 4096;
-// A search is guarded in chunks of this many starts: a fault costs at most one chunk searched
-// again, entering the guard once per chunk costs nothing measurable, and a chunk stays in the
-// processor's second-level cache while the SSE2 path reads it once for each pattern.
-constexpr std::size_t GuardedChunk = std::size_t{256} << 10;
+// A search is guarded in chunks of starts: a fault costs at most one chunk searched again, and
+// entering the guard once per chunk costs nothing measurable. A chunk that is read once for each
+// open pattern (the SSE2 path with several open) must stay in the processor's second-level
+// cache, and while a loop's prefetch is measured each chunk is a trial, which must stay a small
+// part of the first search: those take CachedChunk. The others take StreamingChunk, since the
+// loops' four streams start anew with every chunk: a Zen 3 read code about a twentieth slower in
+// chunks of 256 KiB than in chunks of 1 MiB.
+constexpr std::size_t CachedChunk = std::size_t{256} << 10;
+constexpr std::size_t StreamingChunk = std::size_t{1} << 20;
 
 std::size_t Remaining(const std::uint8_t* p, const std::uint8_t* end) {
     return static_cast<std::size_t>(end - p);
@@ -136,6 +141,14 @@ bool SearchChunk(ScanTuning tuning, const ScanRange& range, ScanPass& pass, std:
     return true;
 }
 
+// How many starts the pass's next chunk takes, at most.
+std::size_t ChunkStarts(ScanTuning tuning, const ScanPass& pass) {
+    const ScanLoop loop = LoopOf(pass);
+    const bool readPerPattern = tuning.path == ScanPath::Sse2 && loop == ScanLoop::SeveralPatterns;
+    const bool trial = tuning.prefetch == Prefetch::Measured && !PrefetchMeasure::IsMeasured(loop);
+    return readPerPattern || trial ? CachedChunk : StreamingChunk;
+}
+
 // Searches one readable span for the open patterns of the pass, chunk by chunk, and answers
 // where the walk over the memory map goes on: the span's end, or past the unreadable memory
 // that a fault showed.
@@ -146,7 +159,8 @@ std::uintptr_t SearchSpan(Span span, ScanPass& pass, ScanTuning tuning) {
     while (pass.open != 0 && from < end) {
         // The chunk's starts are [from, startLimit); it reads on to where its last start's
         // longest match would end.
-        const std::size_t starts = Remaining(from, end) < GuardedChunk ? Remaining(from, end) : GuardedChunk;
+        const std::size_t chunk = ChunkStarts(tuning, pass);
+        const std::size_t starts = Remaining(from, end) < chunk ? Remaining(from, end) : chunk;
         const std::uint8_t* startLimit = from + starts;
         const std::uint8_t* readEnd =
             Remaining(startLimit, end) < pass.longest - 1 ? end : startLimit + pass.longest - 1;

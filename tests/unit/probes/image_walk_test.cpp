@@ -460,6 +460,31 @@ std::vector<std::uint8_t> NoiseWithoutMatches(const std::vector<const BytePatter
     return noise;
 }
 
+// A match that begins in one guarded chunk and runs into the next is found, at the edge of the
+// chunks of either size (256 KiB while a chunk must stay in cache or be a trial, else 1 MiB),
+// its first byte 1, 7 or 18 bytes before the edge (the resolver pattern is 19 bytes long).
+TEST_P(ImageWalkTuned, FindsAMatchRunningAcrossTheEdgeOfTwoChunks) {
+    constexpr std::size_t Cached = std::size_t{256} << 10;
+    constexpr std::size_t Streaming = std::size_t{1} << 20;
+    std::mt19937 random(29);
+    const std::vector<std::uint8_t> noise =
+        NoiseWithoutMatches({&ResolverPattern}, Streaming + Cached, random);
+    for (const std::size_t edge : {Cached, Streaming}) {
+        for (const std::size_t before : {std::size_t{1}, std::size_t{7}, std::size_t{18}}) {
+            std::vector<std::uint8_t> memory = noise;
+            Plant(memory, edge - before, ResolverPattern, random);
+            const std::uint8_t* const begin = memory.data();
+            ASSERT_EQ(OffsetIn(ReferenceFind(begin, begin + memory.size(), ResolverPattern), begin),
+                      static_cast<std::ptrdiff_t>(edge - before));
+            SimPlatform::Reset();
+            SimPlatform::AddRegion(begin, memory.size(), true, false);
+            SimPlatform::SetHostImage(begin, static_cast<std::uint32_t>(memory.size()));
+            EXPECT_EQ(OffsetIn(Find(ResolverPattern), begin), static_cast<std::ptrdiff_t>(edge - before))
+                << "edge " << edge << ", " << before << " bytes before it";
+        }
+    }
+}
+
 TEST_F(FindWhileMeasuring, AnswersAsTheReferenceWhileMeasuringAndAfter) {
     std::mt19937 random(23);
     const std::vector<const BytePattern*> real = PatternSets()[1];
