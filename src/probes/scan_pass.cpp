@@ -34,15 +34,6 @@ void AddToPass(ScanPass& pass, const BytePattern& pattern, std::size_t slot) {
     AddPlanned(pass, pattern, *pattern.plan, slot);
 }
 
-const std::uint8_t* StartEnd(const ScanRange& range, std::size_t length) {
-    const auto size = static_cast<std::size_t>(range.end - range.begin);
-    if (size < length) {
-        return range.begin;
-    }
-    const std::uint8_t* const lastFit = range.end - length + 1;
-    return lastFit < range.startLimit ? lastFit : range.startLimit;
-}
-
 bool MatchesAt(const std::uint8_t* at, const PassPattern& pattern) {
     const BytePattern& bytes = *pattern.pattern;
     const PatternPlan& plan = *pattern.plan;

@@ -66,7 +66,18 @@ void PlanFilter(ScanPass& pass);
 
 // The end of the starts in the range at which a pattern of `length` fits: the range's start
 // limit, or the first start whose match would run past the range's end (begin when none fits).
-const std::uint8_t* StartEnd(const ScanRange& range, std::size_t length);
+// Inline, as every search and every filter run asks it for each pattern, and of internal linkage:
+// the AVX2 file asks it too, and one copy shared by all could be that file's (scan_fold.h).
+namespace {
+inline const std::uint8_t* StartEnd(const ScanRange& range, std::size_t length) {
+    const auto size = static_cast<std::size_t>(range.end - range.begin);
+    if (size < length) {
+        return range.begin;
+    }
+    const std::uint8_t* const lastFit = range.end - length + 1;
+    return lastFit < range.startLimit ? lastFit : range.startLimit;
+}
+} // namespace
 
 // Whether the pattern matches at `at`; its anchors are compared first. The caller makes sure
 // that the pattern's length can be read from `at`.
