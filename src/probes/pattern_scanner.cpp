@@ -81,6 +81,8 @@ void FindEachInImage(PatternScanner::ScanTuning runnable, const BytePattern* con
 
 namespace PatternScanner {
 
+// FindEach of the one pattern, its pass set up here: through FindEachBy's loop over passes a call
+// over a short range cost about a tenth more, all of it before reading anything.
 const std::uint8_t* Find(const BytePattern& pattern) {
     if (!IsSearchable(&pattern)) {
         return nullptr;
