@@ -1,5 +1,5 @@
-// What the scanner's tests share: a table of patterns that reach every corner of the search
-// plans, every tuning of the loops, memory that keeps the loops busy, and real pages that fault
+// What the scanner's tests share beside the patterns (scanner_patterns.h): passes of several of
+// them, every tuning of the loops, memory that keeps the loops busy, and real pages that fault
 // on either side of what a test lets the scanner read.
 #pragma once
 
@@ -13,31 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "probes/code_patterns.h"
 #include "probes/pattern_scanner.h"
+#include "scanner_patterns.h"
 #include "sim_pages.h"
-
-inline std::size_t LengthOf(const BytePattern& pattern) {
-    return std::strlen(pattern.mask);
-}
-
-// Beside the four real patterns: a single fixed byte (one anchor only, the filter knowing it by
-// that byte beside any other), fixed bytes between wildcards (no two side by side), a last fixed
-// byte after wildcards (known in the filter's second place), and two anchors that hold the same
-// value, with a mask character other than 'x' (which a pattern text never writes) that demands
-// equality all the same. Eight: one pass of the filter.
-inline const std::uint8_t SameValue[] = {0xC7, 0x05, 0xC7, 0xC7};
-inline const BytePattern PatternTable[] = {
-    ResolverPattern,
-    RappelPermissionPattern.pattern,
-    WeaponBlockPattern.pattern,
-    WeaponInfoTablePattern.pattern,
-    PatternOf<"9E">,
-    PatternOf<"?? F1 ?? ?? 0F ??">,
-    PatternOf<"?? ?? ?? 6F">,
-    {"xyxx", SameValue},
-};
-inline constexpr std::size_t PatternCount = std::size(PatternTable);
 
 // Passes of several patterns that the filter reads for at different distances and with the
 // patterns in different places: all of the table, the four real ones, and a short one beside
