@@ -5,7 +5,8 @@
 // Both loops load only whole aligned vectors: on a Zen 5 a loop whose 64-byte loads cross a line
 // read memory at about 18 GB/s where its aligned twin reads at 48. The bytes a second place
 // needs, a few bytes further on, are taken from the aligned vector and the next one by one byte
-// permute (vpermt2b) instead.
+// permute (vpermt2b) instead. Both read a long range in Streams streams side by side, as the
+// AVX2 loops do (scan_fold.h), so that the hardware prefetchers follow four streams at once.
 #include <immintrin.h>
 
 #include "probes/filter_run.h"
@@ -72,10 +73,10 @@ struct PairStep {
 }
 
 // The first step of two aligned vectors from q on, before qEnd, for which `stops(vector, next,
-// after)` holds (the step's two vectors and the one after them), or where the steps end (qEnd
-// or a little past it). Each loop runs it in a routine of its own with no call inside, so that
-// its vectors stay in registers: a call on the rare path would have them kept in memory
-// throughout (the filter then read at 20 GB/s instead of 40).
+// after)` flags something (the step's two vectors and the one after them; a mask, nonzero to
+// stop), or where the steps end (qEnd or a little past it). Each loop runs it in a routine of its
+// own with no call inside, so that its vectors stay in registers: a call on the rare path would
+// have them kept in memory throughout (the filter then read at 20 GB/s instead of 40).
 template <Prefetch Mode, class Stops>
 [[gnu::always_inline]] inline const std::uint8_t* StepUntil(const std::uint8_t* q, const std::uint8_t* qEnd,
                                                             Stops stops) {
@@ -87,12 +88,48 @@ template <Prefetch Mode, class Stops>
         PrefetchAhead<Mode, Step, WidePrefetchDistance>(q);
         const Vector next = LoadAligned(q + Width);
         const Vector after = LoadAligned(q + Step);
-        if (stops(vector, next, after)) {
+        if (stops(vector, next, after) != 0) {
             return q;
         }
         vector = after;
     }
     return q;
+}
+
+// StepUntil over the Streams runs of `each` bytes of steps from q (each a whole number of steps),
+// read side by side, a step of each in turn (as the AVX2 loops do, scan_fold.h): the first
+// offset from `from` on at which the step of some run flags something, or `each`.
+template <Prefetch Mode, class Stops>
+[[gnu::always_inline]] inline std::size_t StreamsUntil(const std::uint8_t* q, std::size_t each,
+                                                       std::size_t from, Stops stops) {
+    Vector vectors[Streams];
+#pragma GCC unroll 4
+    for (std::size_t run = 0; run < Streams; ++run) {
+        vectors[run] = LoadAligned(q + run * each + from);
+    }
+    for (std::size_t i = from; i < each; i += Step) {
+        std::uint64_t flagged = 0;
+#pragma GCC unroll 4
+        for (std::size_t run = 0; run < Streams; ++run) {
+            const std::uint8_t* const p = q + run * each + i;
+            PrefetchAhead<Mode, Step, WidePrefetchDistance>(p);
+            const Vector next = LoadAligned(p + Width);
+            const Vector after = LoadAligned(p + Step);
+            flagged |= stops(vectors[run], next, after);
+            vectors[run] = after;
+        }
+        if (flagged != 0) {
+            return i;
+        }
+    }
+    return each;
+}
+
+// Where the one-pattern loop stops (a step of whose starts some has both bytes), as a mask.
+[[gnu::always_inline]] inline std::uint64_t PairStops(const PairStep& step, Vector vector, Vector next,
+                                                      Vector after) {
+    return BothMatch(step, vector, Shifted(vector, next, step.shift)) |
+           BothMatch(step, next, Shifted(next, after, step.shift));
 }
 
 // The first step from `here` on at which some start has both bytes (StepUntil).
@@ -101,9 +138,81 @@ template <Prefetch Mode>
                                                 const std::uint8_t* hereEnd) {
     const PairStep kept = step;
     return StepUntil<Mode>(here, hereEnd, [kept](Vector vector, Vector next, Vector after) {
-        return (BothMatch(kept, vector, Shifted(vector, next, kept.shift)) |
-                BothMatch(kept, next, Shifted(next, after, kept.shift))) != 0;
+        return PairStops(kept, vector, next, after);
     });
+}
+
+// The first offset from `from` on at which a step of the Streams runs from `here` has a start
+// with both bytes (StreamsUntil).
+template <Prefetch Mode>
+[[gnu::noinline]] std::size_t PairStreamSteps(const PairStep& step, const std::uint8_t* here,
+                                              std::size_t each, std::size_t from) {
+    const PairStep kept = step;
+    return StreamsUntil<Mode>(here, each, from, [kept](Vector vector, Vector next, Vector after) {
+        return PairStops(kept, vector, next, after);
+    });
+}
+
+// One search of a range for one pattern: its compares, where its first place lies in a start, and
+// where its starts end.
+struct PairSearch {
+    PairStep step;
+    std::size_t first;
+    std::size_t gap; // from the first place to the second
+    const std::uint8_t* startEnd;
+    const PassPattern* pattern;
+};
+
+// The lowest start of the pattern among the 64 from s, read anywhere, or null.
+const std::uint8_t* PairVectorMatch(const PairSearch& search, const std::uint8_t* s) {
+    const std::uint64_t flags =
+        BothMatch(search.step, LoadAnywhere(s + search.first), LoadAnywhere(s + search.first + search.gap));
+    return FirstMatch(s, flags, search.startEnd, *search.pattern);
+}
+
+// The lowest start of the pattern in a step whose first place is at `here`, or null.
+const std::uint8_t* PairStepMatch(const PairSearch& search, const std::uint8_t* here) {
+    const std::uint8_t* const s = here - search.first;
+    const std::uint8_t* const hit = PairVectorMatch(search, s);
+    return hit != nullptr ? hit : PairVectorMatch(search, s + Width);
+}
+
+// The lowest start of the pattern in the steps whose first place lies in [here, hereEnd), or
+// null; `here` is left where the steps ended (hereEnd or a little past it) when there is none.
+template <Prefetch Mode>
+const std::uint8_t* PairStepsMatch(const PairSearch& search, const std::uint8_t*& here,
+                                   const std::uint8_t* hereEnd) {
+    while ((here = PairSteps<Mode>(search.step, here, hereEnd)) < hereEnd) {
+        if (const std::uint8_t* hit = PairStepMatch(search, here)) {
+            return hit;
+        }
+        here += Step;
+    }
+    return nullptr;
+}
+
+// The lowest start of the pattern in the Streams runs of `each` bytes of steps from `here`, or
+// null. A match in one run is the answer once the runs below it have none in what they have
+// left.
+template <Prefetch Mode>
+const std::uint8_t* PairStreamsMatch(const PairSearch& search, const std::uint8_t* here, std::size_t each) {
+    for (std::size_t i = 0; (i = PairStreamSteps<Mode>(search.step, here, each, i)) < each; i += Step) {
+        for (std::size_t run = 0; run < Streams; ++run) {
+            const std::uint8_t* const hit = PairStepMatch(search, here + run * each + i);
+            if (hit == nullptr) {
+                continue;
+            }
+            for (std::size_t below = 0; below < run; ++below) {
+                const std::uint8_t* from = here + below * each + i + Step;
+                if (const std::uint8_t* lower =
+                        PairStepsMatch<Mode>(search, from, here + (below + 1) * each)) {
+                    return lower;
+                }
+            }
+            return hit;
+        }
+    }
+    return nullptr;
 }
 
 template <Prefetch Mode>
@@ -117,34 +226,38 @@ const std::uint8_t* PairFind(const ScanRange& range, const PassPattern& pattern)
     if (gap >= Width || Remaining(begin, end) < first + gap + Width + Step + Width) {
         return ScanLoops::FindAvx2(range, pattern, Mode);
     }
-    const std::uint8_t* const startEnd = StartEnd(range, plan.length);
-    const PairStep step{_mm512_set1_epi8(static_cast<char>(pattern.pattern->bytes[first])),
-                        _mm512_set1_epi8(static_cast<char>(pattern.pattern->bytes[first + gap])),
-                        ShiftBy(gap)};
-    const auto flagsAt = [&](const std::uint8_t* s) __attribute__((always_inline)) {
-        return BothMatch(step, LoadAnywhere(s + first), LoadAnywhere(s + first + gap));
-    };
-    if (const std::uint8_t* hit = FirstMatch(begin, flagsAt(begin), startEnd, pattern)) {
+    const PairSearch search{{_mm512_set1_epi8(static_cast<char>(pattern.pattern->bytes[first])),
+                             _mm512_set1_epi8(static_cast<char>(pattern.pattern->bytes[first + gap])),
+                             ShiftBy(gap)},
+                            first,
+                            gap,
+                            StartEnd(range, plan.length),
+                            &pattern};
+    if (const std::uint8_t* hit = PairVectorMatch(search, begin)) {
         return hit;
     }
     // From here on the first place's vectors are aligned. The steps end where their starts do,
-    // or where their reads would run past the range.
+    // or where their reads would run past the range; in Streams streams while each has a whole
+    // step.
     const std::uint8_t* here = AlignedAfter(begin + first);
-    const std::uint8_t* const hereEnd =
-        startEnd + first < end - (Step + Width - 1) ? startEnd + first : end - (Step + Width - 1);
-    while ((here = PairSteps<Mode>(step, here, hereEnd)) < hereEnd) {
-        const std::uint8_t* const s = here - first;
-        if (const std::uint8_t* hit = FirstMatch(s, flagsAt(s), startEnd, pattern)) {
-            return hit;
+    const std::uint8_t* const hereEnd = search.startEnd + first < end - (Step + Width - 1)
+                                            ? search.startEnd + first
+                                            : end - (Step + Width - 1);
+    if (here < hereEnd) {
+        const std::size_t each = Remaining(here, hereEnd) / Step / Streams * Step;
+        if (each != 0) {
+            if (const std::uint8_t* hit = PairStreamsMatch<Mode>(search, here, each)) {
+                return hit;
+            }
+            here += Streams * each;
         }
-        if (const std::uint8_t* hit = FirstMatch(s + Width, flagsAt(s + Width), startEnd, pattern)) {
-            return hit;
-        }
-        here += Step;
+    }
+    if (const std::uint8_t* hit = PairStepsMatch<Mode>(search, here, hereEnd)) {
+        return hit;
     }
     const std::uint8_t* const s = here - first;
     // The last starts, fewer than three vectors of them.
-    return s < startEnd ? ScanLoops::FindAvx2({s, range.startLimit, end}, pattern, Mode) : nullptr;
+    return s < search.startEnd ? ScanLoops::FindAvx2({s, range.startLimit, end}, pattern, Mode) : nullptr;
 }
 
 // ---- The filter of several patterns --------------------------------------------------------
@@ -189,19 +302,28 @@ Tables TablesOf(const ScanPass& pass) {
                             Accepting(second, tables.low1, tables.high1));
 }
 
-void Verify(FilterRun& run, const std::uint8_t* q, Vector candidates) {
+void Verify(FilterRun& run, std::size_t stream, const std::uint8_t* q, Vector candidates) {
     alignas(64) std::uint8_t patterns[Width];
     _mm512_store_si512(patterns, candidates);
-    VerifyFlagged(run, 0, q, patterns, _mm512_test_epi8_mask(candidates, candidates));
+    VerifyFlagged(run, stream, q, patterns, _mm512_test_epi8_mask(candidates, candidates));
 }
 
-// The 64 positions from q, read anywhere: the range's first and last few.
-void VerifyAnywhere(FilterRun& run, const Tables& tables, const std::uint8_t* q) {
+// The 64 positions from q, read anywhere, in `stream` of the filter's streams (0: the lowest, or
+// the only one).
+void VerifyAnywhere(FilterRun& run, const Tables& tables, std::size_t stream, const std::uint8_t* q) {
     const Vector candidates =
         Candidates(tables, LoadAnywhere(q), LoadAnywhere(q + run.pass->filter.distance));
     if (_mm512_test_epi8_mask(candidates, candidates) != 0) {
-        Verify(run, q, candidates);
+        Verify(run, stream, q, candidates);
     }
+}
+
+// Where the filter stops (a step with candidates), as a mask.
+[[gnu::always_inline]] inline std::uint64_t FilterStops(const Tables& tables, Vector vector, Vector next,
+                                                        Vector after) {
+    const Vector any = _mm512_or_si512(Candidates(tables, vector, Shifted(vector, next, tables.shift)),
+                                       Candidates(tables, next, Shifted(next, after, tables.shift)));
+    return _mm512_test_epi8_mask(any, any);
 }
 
 // The first step from q on at which some position has candidates (StepUntil).
@@ -210,10 +332,40 @@ template <Prefetch Mode>
                                                   const std::uint8_t* qEnd) {
     const Tables kept = tables;
     return StepUntil<Mode>(q, qEnd, [&kept](Vector vector, Vector next, Vector after) {
-        const Vector any = _mm512_or_si512(Candidates(kept, vector, Shifted(vector, next, kept.shift)),
-                                           Candidates(kept, next, Shifted(next, after, kept.shift)));
-        return _mm512_test_epi8_mask(any, any) != 0;
+        return FilterStops(kept, vector, next, after);
     });
+}
+
+// The first offset from `from` on at which a step of the Streams runs from q has candidates
+// (StreamsUntil).
+template <Prefetch Mode>
+[[gnu::noinline]] std::size_t FilterStreamSteps(const Tables& tables, const std::uint8_t* q, std::size_t each,
+                                                std::size_t from) {
+    const Tables kept = tables;
+    return StreamsUntil<Mode>(q, each, from, [&kept](Vector vector, Vector next, Vector after) {
+        return FilterStops(kept, vector, next, after);
+    });
+}
+
+// Reads the Streams runs of `each` bytes of positions from q side by side, and makes the matches
+// held for the streams above the lowest the pass's answers once all are read. False once every
+// pattern has its answer.
+template <Prefetch Mode>
+bool FilterStreams(FilterRun& run, Tables& tables, const std::uint8_t* q, std::size_t each) {
+    ScanPass& pass = *run.pass;
+    for (std::size_t i = 0; (i = FilterStreamSteps<Mode>(tables, q, each, i)) < each; i += Step) {
+        for (std::size_t stream = 0; stream < Streams; ++stream) {
+            VerifyAnywhere(run, tables, stream, q + stream * each + i);
+            VerifyAnywhere(run, tables, stream, q + stream * each + i + Width);
+        }
+        if (pass.open == 0) {
+            return false;
+        }
+        tables = TablesOf(pass);
+    }
+    TakeHeldMatches(run);
+    tables = TablesOf(pass);
+    return pass.open != 0;
 }
 
 template <Prefetch Mode>
@@ -227,24 +379,34 @@ void FilterFindEach(const ScanRange& range, ScanPass& pass) {
     }
     FilterRun run = StartFilterRun(range, pass);
     Tables tables = TablesOf(pass);
-    VerifyAnywhere(run, tables, range.begin);
+    VerifyAnywhere(run, tables, 0, range.begin);
     // From here on the vectors are aligned. The steps end where the positions do, or where
-    // their reads would run past the range.
+    // their reads would run past the range; in Streams streams while each has a whole step.
     const std::uint8_t* q = AlignedAfter(range.begin);
     const std::uint8_t* const qEnd =
         run.positionEnd < end - (Step + Width - 1) ? run.positionEnd : end - (Step + Width - 1);
+    if (pass.open != 0 && q < qEnd) {
+        tables = TablesOf(pass);
+        const std::size_t each = Remaining(q, qEnd) / Step / Streams * Step;
+        if (each != 0) {
+            if (!FilterStreams<Mode>(run, tables, q, each)) {
+                return;
+            }
+            q += Streams * each;
+        }
+    }
     while (pass.open != 0 && (q = FilterSteps<Mode>(tables, q, qEnd)) < qEnd) {
-        VerifyAnywhere(run, tables, q);
-        VerifyAnywhere(run, tables, q + Width);
+        VerifyAnywhere(run, tables, 0, q);
+        VerifyAnywhere(run, tables, 0, q + Width);
         tables = TablesOf(pass);
         q += Step;
     }
     for (; q < run.positionEnd && Remaining(q, end) >= Width + distance && pass.open != 0; q += Width) {
-        VerifyAnywhere(run, tables, q);
+        VerifyAnywhere(run, tables, 0, q);
     }
     if (q < run.positionEnd && pass.open != 0) {
         // The last positions, in one vector that overlaps the one before and ends where the range does.
-        VerifyAnywhere(run, tables, end - (Width + distance));
+        VerifyAnywhere(run, tables, 0, end - (Width + distance));
         q = end - distance;
     }
     FinishPortably(run, q);

@@ -1,5 +1,6 @@
 // The one-pattern loop of the SSE2 and AVX2 paths, written once over the width of a vector, and
-// what the AVX-512 loops share with it (the prefetch, the verification of flagged starts). Each
+// what the AVX-512 loops share with it (the prefetch, the verification of flagged starts, the
+// number of streams). Each
 // instruction set's file (scan_sse2.cpp, scan_avx2.cpp) includes it with its own vector
 // operations, a struct of static routines:
 //   Type                      the vector
