@@ -21,10 +21,11 @@ using PatternScanner::ScanPath;
 constexpr Prefetch Prefetches[] = {Prefetch::PerLine, Prefetch::PerPage, Prefetch::None};
 const char* const PrefetchNames[] = {"per line", "per page", "none"};
 
-// Each pattern alone, the whole table in one pass, the four real ones, and a short one beside the
-// one of equal anchors (as the native tests' sets).
+// The most bytes a planted pattern covers (RunChecks holds the table to it).
 constexpr std::size_t LongestPattern = 32;
 
+// Each pattern alone, the whole table in one pass, the four real ones, and a short one beside the
+// one of equal anchors (as the native tests' sets).
 struct PatternSet {
     const BytePattern* patterns[PatternCount];
     std::size_t count;
@@ -199,7 +200,7 @@ const std::uint8_t* Reference(const PatternSet& set, std::size_t index, const st
         }
     }
     const std::uint8_t* const noise = at < BareRuntime::GuardedSize ? region + at : nullptr;
-    if (noise != nullptr && static_cast<std::size_t>(end - noise) >= length && end >= noise &&
+    if (noise != nullptr && noise <= end && static_cast<std::size_t>(end - noise) >= length &&
         (lowest == nullptr || noise < lowest)) {
         lowest = noise;
     }
@@ -229,8 +230,8 @@ void Check(const char* what, const PatternSet& set, const std::uint8_t* begin, c
         // The quick reference itself, held to the plain search of every start now and then.
         if (tally.searches % 61 == 0) {
             const std::uint8_t* const plain = ReferenceFind(begin, end, *set.patterns[index]);
-            if ((plain != nullptr && plain < startLimit ? plain : nullptr) != reference) {
-                ++tally.failures;
+            if ((plain != nullptr && plain < startLimit ? plain : nullptr) != reference &&
+                ++tally.failures <= 20) {
                 BareRuntime::Print(what);
                 BareRuntime::Print(": the quick reference differs from the plain search\n");
             }
@@ -344,6 +345,12 @@ void PrintTally(const char* what, const Tally& tally) {
 // for memory ahead, over every few sizes and places, so that the run stays short on an emulated
 // processor.
 extern "C" int RunChecks() {
+    for (const BytePattern& pattern : PatternTable) {
+        if (LengthOf(pattern) > LongestPattern) {
+            BareRuntime::Print("a pattern of the table is longer than a planting keeps\n");
+            return 1;
+        }
+    }
     Tally everySize{};
     Tally streams{};
     for (std::size_t prefetch = 0; prefetch < std::size(Prefetches); ++prefetch) {
