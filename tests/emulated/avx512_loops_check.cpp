@@ -339,6 +339,18 @@ void PrintTally(const char* what, const Tally& tally) {
     BareRuntime::Print(" failed\n");
 }
 
+// The sets of the loop this image checks (HELICREW_CHECKED_LOOP_..., CMakeLists.txt): each
+// pattern alone for the one-pattern loop, the passes of several for the filter.
+#if defined(HELICREW_CHECKED_LOOP_ONE_PATTERN)
+constexpr std::size_t FirstSet = 0;
+constexpr std::size_t EndSet = PatternCount;
+#elif defined(HELICREW_CHECKED_LOOP_SEVERAL_PATTERNS)
+constexpr std::size_t FirstSet = PatternCount;
+constexpr std::size_t EndSet = SetCount;
+#else
+#error "the image checks one of the loops: define HELICREW_CHECKED_LOOP_ONE_PATTERN or _SEVERAL_PATTERNS"
+#endif
+
 } // namespace
 
 // The first prefetch choice in full; the others, which differ from it only in their requests
@@ -354,7 +366,7 @@ extern "C" int RunChecks() {
     Tally everySize{};
     Tally streams{};
     for (std::size_t prefetch = 0; prefetch < std::size(Prefetches); ++prefetch) {
-        for (std::size_t set = 0; set < SetCount; ++set) {
+        for (std::size_t set = FirstSet; set < EndSet; ++set) {
             EverySizeNearBothEnds(set, prefetch, prefetch == 0 ? 1 : 7, everySize);
             LowerOfTwoWhereverTheStreamsMeet(set, prefetch, prefetch == 0 ? 13 : 53, streams);
         }
