@@ -386,6 +386,7 @@ void FilterFindEach(const ScanRange& range, ScanPass& pass) {
     const std::uint8_t* const qEnd =
         run.positionEnd < end - (Step + Width - 1) ? run.positionEnd : end - (Step + Width - 1);
     if (pass.open != 0 && q < qEnd) {
+        // Without the patterns the first vector answered, which the streams need not stop for.
         tables = TablesOf(pass);
         const std::size_t each = Remaining(q, qEnd) / Step / Streams * Step;
         if (each != 0) {
