@@ -1,4 +1,4 @@
-// Prints the values of the byte-frequency table of src/probes/code_byte_frequency.h from a large x86-64
+// Prints the values of the byte-frequency table of src/scanner/code_byte_frequency.h from a large x86-64
 // ELF binary: how often each byte value occurs in its executable segments, per 10^9 bytes.
 // Only the executable segments count, since the scanner's anchors must be rare in code.
 #include <cstdint>

@@ -36,11 +36,11 @@
 
 #include "platform/platform.h"
 #include "probes/code_patterns.h"
-#include "probes/pattern_scanner.h"
-#include "probes/prefetch_measure.h"
 #include "probes/probe_cache.h"
 #include "processor_identity.h"
 #include "reference_find.h"
+#include "scanner/pattern_scanner.h"
+#include "scanner/prefetch_measure.h"
 #include "sim_pages.h"
 #include "sim_platform.h"
 #include "test_seams.h"

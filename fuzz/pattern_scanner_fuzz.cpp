@@ -16,8 +16,8 @@
 #include "fuzz_target.h"
 #include "platform/platform.h"
 #include "probes/code_patterns.h"
-#include "probes/pattern_scanner.h"
 #include "reference_find.h"
+#include "scanner/pattern_scanner.h"
 #include "sim_pages.h"
 #include "sim_platform.h"
 

@@ -2,7 +2,7 @@
 # file: an inline function or template instantiation that both it and an SSE2 file emit is
 # kept once, perhaps in its AVX2 form, which a processor without AVX2 cannot run. The object may
 # define only its own AVX2 entry points; all else in it has internal linkage.
-#   cmake -DNM=<nm> -DLIBRARY=<libhelicrew_probes.a> -DMEMBER=<scan_avx2 object name> -P avx2_code_check.cmake
+#   cmake -DNM=<nm> -DLIBRARY=<libhelicrew_scanner.a> -DMEMBER=<scan_avx2 object name> -P avx2_code_check.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/nm_symbols.cmake)
 nm_symbols(${NM} ${LIBRARY} --defined-only lines)
 set(inMember FALSE)

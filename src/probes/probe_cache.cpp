@@ -2,7 +2,7 @@
 
 #include "platform/platform.h"
 #include "probes/code_patterns.h"
-#include "probes/pattern_scanner.h"
+#include "scanner/pattern_scanner.h"
 
 ProbeCacheRecord ProbeCache;
 

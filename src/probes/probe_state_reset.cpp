@@ -1,7 +1,7 @@
 #include "platform/platform.h"
-#include "probes/prefetch_measure.h"
 #include "probes/probe_cache.h"
 #include "probes/weapon_info_registry.h"
+#include "scanner/prefetch_measure.h"
 #include "test_seams.h"
 
 void ResetProbeState() {

@@ -8,9 +8,9 @@
 #include <iterator>
 
 #include "bare_runtime.h"
-#include "probes/scan_loops.h"
-#include "probes/scan_pass.h"
 #include "reference_find.h"
+#include "scanner/scan_loops.h"
+#include "scanner/scan_pass.h"
 #include "scanner_patterns.h"
 
 namespace {

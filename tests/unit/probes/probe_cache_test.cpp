@@ -9,7 +9,7 @@
 #include "platform/platform.h"
 #include "probe_test_support.h"
 #include "probes/code_patterns.h"
-#include "probes/pattern_scanner.h"
+#include "scanner/pattern_scanner.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The search plans: which fixed bytes the one-pattern loop compares, the filter pairs of each
 // distance, and the filter's tables for a pass, made from them.
-#include "probes/pattern_plan.h"
+#include "scanner/pattern_plan.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "probes/scan_pass.h"
+#include "scanner/scan_pass.h"
 #include "scanner_test_support.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "probes/pattern_scanner.h"
+#include "scanner/pattern_scanner.h"
 #include "scanner_patterns.h"
 #include "sim_pages.h"
 

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "probes/pattern_scanner.h"
-#include "probes/scan_pass.h"
+#include "scanner/pattern_scanner.h"
+#include "scanner/scan_pass.h"
 
 namespace ScanLoops {
 

@@ -1,7 +1,7 @@
 // The scanner's loops over one span, on every path with every prefetch choice: for one
 // pattern (the one-pattern loops) and for several (the filter, and the one-pattern loops in
 // turn), against the plainest correct search.
-#include "probes/pattern_scanner.h"
+#include "scanner/pattern_scanner.h"
 
 #include <gtest/gtest.h>
 

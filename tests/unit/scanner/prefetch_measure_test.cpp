@@ -1,7 +1,7 @@
 // How the scanner chooses its prefetch by measuring: the choices in turn, many rounds each, the
 // median trial of each compared, the winner kept (per line unless another clearly leads it);
 // each loop for itself.
-#include "probes/prefetch_measure.h"
+#include "scanner/prefetch_measure.h"
 
 #include <gtest/gtest.h>
 

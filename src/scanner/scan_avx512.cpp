@@ -1,6 +1,6 @@
 // The AVX-512 path: the one-pattern loop and the filter of several patterns on 64-byte vectors.
 // This file alone is compiled for AVX-512 with byte instructions and byte permutes
-// (src/probes/CMakeLists.txt), and is entered only where the processor runs them.
+// (src/scanner/CMakeLists.txt), and is entered only where the processor runs them.
 //
 // Both loops load only whole aligned vectors: on a Zen 5 a loop whose 64-byte loads cross a line
 // read memory at about 18 GB/s where its aligned twin reads at 48. The bytes a second place
@@ -9,9 +9,9 @@
 // AVX2 loops do (scan_fold.h), so that the hardware prefetchers follow four streams at once.
 #include <immintrin.h>
 
-#include "probes/filter_run.h"
-#include "probes/scan_fold.h"
-#include "probes/scan_loops.h"
+#include "scanner/filter_run.h"
+#include "scanner/scan_fold.h"
+#include "scanner/scan_loops.h"
 
 namespace {
 

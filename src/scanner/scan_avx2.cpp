@@ -1,11 +1,11 @@
 // The AVX2 path: the one-pattern loop on 32-byte vectors, and the filter that reads for several
-// patterns at once. This file alone is compiled for AVX2 (src/probes/CMakeLists.txt), and is
+// patterns at once. This file alone is compiled for AVX2 (src/scanner/CMakeLists.txt), and is
 // entered only where the processor runs it; it defines nothing another file could share.
 #include <immintrin.h>
 
-#include "probes/filter_run.h"
-#include "probes/scan_fold.h"
-#include "probes/scan_loops.h"
+#include "scanner/filter_run.h"
+#include "scanner/scan_fold.h"
+#include "scanner/scan_loops.h"
 
 namespace {
 

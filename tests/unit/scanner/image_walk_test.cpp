@@ -2,7 +2,7 @@
 // them; pages made no-access behind the map's back passed over; one pass answering for each
 // pattern what its own search answers; on every path, with every prefetch choice and with the
 // prefetch the scanner measures while it searches.
-#include "probes/image_walk.h"
+#include "scanner/image_walk.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "probes/pattern_scanner.h"
-#include "probes/prefetch_measure.h"
 #include "reference_find.h"
+#include "scanner/pattern_scanner.h"
+#include "scanner/prefetch_measure.h"
 #include "scanner_test_support.h"
 #include "sim_platform.h"
 #include "test_seams.h"

@@ -1,8 +1,8 @@
 // The SSE2 path: the one-pattern loop on 16-byte vectors, which every x86-64 processor runs.
 #include <emmintrin.h>
 
-#include "probes/scan_fold.h"
-#include "probes/scan_loops.h"
+#include "scanner/scan_fold.h"
+#include "scanner/scan_loops.h"
 
 namespace {
 

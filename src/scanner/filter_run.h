@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "probes/pattern_scanner.h"
-#include "probes/scan_pass.h"
+#include "scanner/pattern_scanner.h"
+#include "scanner/scan_pass.h"
 
 // One search of a range by a filter: for each pattern, where its starts end in the range, and
 // where the positions end that can hold the first place of some pattern's start. A filter that

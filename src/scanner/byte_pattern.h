@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "probes/pattern_plan.h"
+#include "scanner/pattern_plan.h"
 
 struct BytePattern {
     // One character per byte: '?' accepts any byte, any other character demands equality.

@@ -1,10 +1,10 @@
-#include "probes/pattern_scanner.h"
+#include "scanner/pattern_scanner.h"
 
-#include "probes/image_walk.h"
-#include "probes/pattern_plan.h"
-#include "probes/prefetch_measure.h"
-#include "probes/scan_loops.h"
-#include "probes/scan_pass.h"
+#include "scanner/image_walk.h"
+#include "scanner/pattern_plan.h"
+#include "scanner/prefetch_measure.h"
+#include "scanner/scan_loops.h"
+#include "scanner/scan_pass.h"
 
 namespace {
 

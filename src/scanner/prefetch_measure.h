@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <iterator>
 
-#include "probes/pattern_scanner.h"
+#include "scanner/pattern_scanner.h"
 
 enum class ScanLoop {
     OnePattern,      // a pass with one pattern open

@@ -1,8 +1,8 @@
-#include "probes/image_walk.h"
+#include "scanner/image_walk.h"
 
 #include "platform/platform.h"
-#include "probes/prefetch_measure.h"
-#include "probes/scan_loops.h"
+#include "scanner/prefetch_measure.h"
+#include "scanner/scan_loops.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Which loop runs: the widest path the processor offers, and for a pass, the loop for how many
 // of its patterns are still open.
-#include "probes/scan_loops.h"
+#include "scanner/scan_loops.h"
 
 namespace {
 

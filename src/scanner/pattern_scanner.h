@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "probes/byte_pattern.h"
+#include "scanner/byte_pattern.h"
 
 namespace PatternScanner {
 

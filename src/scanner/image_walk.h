@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "probes/pattern_scanner.h"
-#include "probes/scan_pass.h"
+#include "scanner/pattern_scanner.h"
+#include "scanner/scan_pass.h"
 
 namespace ImageWalk {
 

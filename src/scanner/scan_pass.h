@@ -7,10 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "probes/byte_pattern.h"
-#include "probes/pattern_plan.h"
-#include "probes/pattern_scanner.h"
-#include "probes/prefetch_measure.h"
+#include "scanner/byte_pattern.h"
+#include "scanner/pattern_plan.h"
+#include "scanner/pattern_scanner.h"
+#include "scanner/prefetch_measure.h"
 
 struct PassPattern {
     const BytePattern* pattern;

@@ -1,7 +1,7 @@
 // The filter's tables for the patterns of a pass (PlanFilter, scan_pass.h).
 #include <cstring>
 
-#include "probes/scan_pass.h"
+#include "scanner/scan_pass.h"
 
 namespace {
 

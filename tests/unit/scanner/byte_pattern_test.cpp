@@ -1,4 +1,4 @@
-#include "probes/byte_pattern.h"
+#include "scanner/byte_pattern.h"
 
 #include <gtest/gtest.h>
 

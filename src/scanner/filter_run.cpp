@@ -1,4 +1,4 @@
-#include "probes/filter_run.h"
+#include "scanner/filter_run.h"
 
 namespace {
 

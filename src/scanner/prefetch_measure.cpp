@@ -1,4 +1,4 @@
-#include "probes/prefetch_measure.h"
+#include "scanner/prefetch_measure.h"
 
 #include <x86intrin.h>
 

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "probes/code_byte_frequency.h"
+#include "scanner/code_byte_frequency.h"
 
 // The filter of several patterns reads, at every position q, the byte there and the byte
 // `distance` further, the same distance for every pattern of a pass, between 1 and this.

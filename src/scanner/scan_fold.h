@@ -22,8 +22,8 @@
 #include <immintrin.h>
 #include <type_traits>
 
-#include "probes/pattern_scanner.h"
-#include "probes/scan_pass.h"
+#include "scanner/pattern_scanner.h"
+#include "scanner/scan_pass.h"
 
 namespace {
 

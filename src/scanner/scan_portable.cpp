@@ -1,7 +1,7 @@
 // The portable loop: every start, one at a time, with no vector instructions. It is the plainest
 // form of the search that the vector loops must agree with, and it searches what is left
 // where a span is too short for one vector step.
-#include "probes/scan_loops.h"
+#include "scanner/scan_loops.h"
 
 namespace ScanLoops {
 

@@ -1,4 +1,4 @@
-#include "probes/scan_pass.h"
+#include "scanner/scan_pass.h"
 
 void StartPass(ScanPass& pass) {
     pass.count = 0;
