@@ -35,8 +35,8 @@
 #endif
 
 #include "platform/platform.h"
+#include "probes/code_pattern_cache.h"
 #include "probes/code_patterns.h"
-#include "probes/probe_cache.h"
 #include "processor_identity.h"
 #include "reference_find.h"
 #include "scanner/pattern_scanner.h"

@@ -1,6 +1,6 @@
-#include "config/game_parts.h"
 #include "config/key_bindings.h"
 #include "config/log_stream.h"
+#include "config/missing_parts_log.h"
 #include "test_seams.h"
 
 void ResetConfigState() {

@@ -7,9 +7,9 @@
 
 #include "config/control_names.h"
 #include "config/file_names.h"
-#include "config/game_parts.h"
 #include "config/key_bindings.h"
 #include "config/log_stream.h"
+#include "config/missing_parts_log.h"
 #include "config/settings_reader.h"
 #include "config/settings_report.h"
 #include "platform/platform.h"

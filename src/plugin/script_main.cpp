@@ -1,7 +1,7 @@
 #include "plugin/script_main.h"
 
 #include "config/settings.h"
-#include "crew/game_support.h"
+#include "crew/missing_parts.h"
 #include "crew/tick.h"
 #include "host/script_hook.h"
 #include "platform/platform.h"

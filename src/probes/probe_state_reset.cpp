@@ -1,5 +1,5 @@
 #include "platform/platform.h"
-#include "probes/probe_cache.h"
+#include "probes/code_pattern_cache.h"
 #include "probes/weapon_info_registry.h"
 #include "scanner/prefetch_measure.h"
 #include "test_seams.h"

@@ -8,5 +8,5 @@
 // every case: when a
 // pattern was not found, the resolver found is not code that can run, the handle resolves to
 // nothing, or the memory on the way cannot be read (or the word written), nothing is written
-// (reader_steps.h tells which, for the tests).
+// (stepwise_readers.h tells which, for the tests).
 void ForceRappelPermission(std::int32_t vehicleHandle);

@@ -1,9 +1,9 @@
 #include "probes/vehicle_weapon_list.h"
 
+#include "probes/code_pattern_cache.h"
 #include "probes/entity_address.h"
 #include "probes/host_memory.h"
-#include "probes/probe_cache.h"
-#include "probes/reader_steps.h"
+#include "probes/stepwise_readers.h"
 #include "probes/weapon_info_registry.h"
 
 namespace {

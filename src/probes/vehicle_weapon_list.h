@@ -28,5 +28,5 @@ using VehicleWeaponList = BoundedList<VehicleWeaponEntry, MaxVehicleWeapons>;
 // One entry per readable slot with a plausible weapon-info link and a nonzero hash, classed
 // by the registry. Empty when a pattern was not found, the handle resolves to nothing (or the
 // resolver found is not code that can run), or the weapon block cannot be read. At most the
-// 21 slots that fit in the block are read (reader_steps.h tells where an empty list stopped).
+// 21 slots that fit in the block are read (stepwise_readers.h tells where an empty list stopped).
 VehicleWeaponList BuildVehicleWeaponList(std::int32_t helicopterHandle);

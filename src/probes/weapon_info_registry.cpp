@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "platform/platform.h"
+#include "probes/code_pattern_cache.h"
 #include "probes/host_memory.h"
-#include "probes/probe_cache.h"
-#include "probes/reader_steps.h"
+#include "probes/stepwise_readers.h"
 
 WeaponInfoRegistryRecord WeaponInfoRegistry;
 

@@ -29,7 +29,7 @@ extern WeaponInfoRegistryRecord WeaponInfoRegistry;
 // storage once: when that memory is not given, the registry stays as it was (empty, in the
 // plugin's flow, so the next armed pilot set-up tries again). Leaves the registry
 // unchanged when the table is not found or cannot be read; unreadable or null records are
-// skipped (reader_steps.h tells where a fill stopped, for the tests).
+// skipped (stepwise_readers.h tells where a fill stopped, for the tests).
 void FillWeaponInfoRegistry();
 // The stored flag, or false for a hash without an entry. Asks for no memory.
 bool IsCannonWeapon(std::uint32_t weaponHash);

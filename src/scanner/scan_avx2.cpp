@@ -3,8 +3,8 @@
 // entered only where the processor runs it; it defines nothing another file could share.
 #include <immintrin.h>
 
-#include "scanner/filter_run.h"
-#include "scanner/scan_fold.h"
+#include "scanner/filter_candidates.h"
+#include "scanner/one_pattern_loop.h"
 #include "scanner/scan_loops.h"
 
 namespace {
@@ -98,7 +98,7 @@ constexpr std::size_t FilterStep = 2 * Avx2Vector::Width;
 }
 
 // Reads the Streams runs of `each` bytes of positions from q side by side, a step of each in
-// turn (as the one-pattern loop does, scan_fold.h), and makes the matches held for the streams
+// turn (as the one-pattern loop does, one_pattern_loop.h), and makes the matches held for the streams
 // above the lowest the pass's answers once all are read. False once every pattern has its answer.
 template <Prefetch Mode>
 bool FilterStreams(FilterRun& run, Lookups& lookups, const std::uint8_t* q, std::size_t each) {

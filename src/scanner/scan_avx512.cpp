@@ -6,11 +6,11 @@
 // read memory at about 18 GB/s where its aligned twin reads at 48. The bytes a second place
 // needs, a few bytes further on, are taken from the aligned vector and the next one by one byte
 // permute (vpermt2b) instead. Both read a long range in Streams streams side by side, as the
-// AVX2 loops do (scan_fold.h), so that the hardware prefetchers follow four streams at once.
+// AVX2 loops do (one_pattern_loop.h), so that the hardware prefetchers follow four streams at once.
 #include <immintrin.h>
 
-#include "scanner/filter_run.h"
-#include "scanner/scan_fold.h"
+#include "scanner/filter_candidates.h"
+#include "scanner/one_pattern_loop.h"
 #include "scanner/scan_loops.h"
 
 namespace {
@@ -97,7 +97,7 @@ template <Prefetch Mode, class Stops>
 }
 
 // StepUntil over the Streams runs of `each` bytes of steps from q (each a whole number of steps),
-// read side by side, a step of each in turn (as the AVX2 loops do, scan_fold.h): the first
+// read side by side, a step of each in turn (as the AVX2 loops do, one_pattern_loop.h): the first
 // offset from `from` on at which the step of some run flags something, or `each`.
 template <Prefetch Mode, class Stops>
 [[gnu::always_inline]] inline std::size_t StreamsUntil(const std::uint8_t* q, std::size_t each,

@@ -67,7 +67,7 @@ void PlanFilter(ScanPass& pass);
 // The end of the starts in the range at which a pattern of `length` fits: the range's start
 // limit, or the first start whose match would run past the range's end (begin when none fits).
 // Inline, as every search and every filter run asks it for each pattern, and of internal linkage:
-// the AVX2 file asks it too, and one copy shared by all could be that file's (scan_fold.h).
+// the AVX2 file asks it too, and one copy shared by all could be that file's (one_pattern_loop.h).
 namespace {
 inline const std::uint8_t* StartEnd(const ScanRange& range, std::size_t length) {
     const auto size = static_cast<std::size_t>(range.end - range.begin);
@@ -87,7 +87,7 @@ bool MatchesAt(const std::uint8_t* at, const PassPattern& pattern);
 void RecordMatch(ScanPass& pass, std::size_t index, const std::uint8_t* at);
 
 // The loop a chunk of the pass runs: SeveralPatterns while more than one pattern is open.
-// (Inline for the chunks' sake; the AVX2 file must not use it, see scan_fold.h.)
+// (Inline for the chunks' sake; the AVX2 file must not use it, see one_pattern_loop.h.)
 inline ScanLoop LoopOf(const ScanPass& pass) {
     return (pass.open & (pass.open - 1)) != 0 ? ScanLoop::SeveralPatterns : ScanLoop::OnePattern;
 }

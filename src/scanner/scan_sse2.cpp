@@ -1,7 +1,7 @@
 // The SSE2 path: the one-pattern loop on 16-byte vectors, which every x86-64 processor runs.
 #include <emmintrin.h>
 
-#include "scanner/scan_fold.h"
+#include "scanner/one_pattern_loop.h"
 #include "scanner/scan_loops.h"
 
 namespace {

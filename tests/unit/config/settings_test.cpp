@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "config/game_parts.h"
 #include "config/key_bindings.h"
+#include "config/missing_parts_log.h"
 #include "config/settings.h"
 #include "sim_platform.h"
 #include "test_files.h"

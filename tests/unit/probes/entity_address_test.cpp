@@ -8,7 +8,7 @@
 
 #include "host_objects_layout.h"
 #include "probe_test_support.h"
-#include "probes/reader_steps.h"
+#include "probes/stepwise_readers.h"
 
 namespace {
 

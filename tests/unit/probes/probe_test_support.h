@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host_image.h"
-#include "probes/probe_cache.h"
+#include "probes/code_pattern_cache.h"
 #include "probes/vehicle_weapon_list.h"
 #include "sim_platform.h"
 #include "test_seams.h"

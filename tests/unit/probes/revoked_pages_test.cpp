@@ -10,7 +10,7 @@
 #include "host_objects_layout.h"
 #include "platform/platform.h"
 #include "probe_test_support.h"
-#include "probes/reader_steps.h"
+#include "probes/stepwise_readers.h"
 #include "probes/weapon_info_registry.h"
 #include "sim_pages.h"
 

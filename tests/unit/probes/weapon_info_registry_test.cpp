@@ -10,7 +10,7 @@
 #include "host_objects_layout.h"
 #include "plugin_allocations.h"
 #include "probe_test_support.h"
-#include "probes/reader_steps.h"
+#include "probes/stepwise_readers.h"
 #include "registry_contents.h"
 
 namespace {

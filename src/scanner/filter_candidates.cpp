@@ -1,4 +1,4 @@
-#include "scanner/filter_run.h"
+#include "scanner/filter_candidates.h"
 
 namespace {
 

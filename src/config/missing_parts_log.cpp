@@ -1,4 +1,4 @@
-#include "config/game_parts.h"
+#include "config/missing_parts_log.h"
 
 #include <cstddef>
 #include <string_view>

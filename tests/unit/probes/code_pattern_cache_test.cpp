@@ -1,4 +1,4 @@
-#include "probes/probe_cache.h"
+#include "probes/code_pattern_cache.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "crew/game_support.h"
+#include "crew/missing_parts.h"
 
 #include <optional>
 
-#include "config/game_parts.h"
+#include "config/missing_parts_log.h"
 #include "crew/crew_state.h"
 #include "crew/messages.h"
 #include "host/commands.h"
-#include "probes/reader_steps.h"
+#include "probes/stepwise_readers.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "config/key_bindings.h"
 #include "config/settings.h"
 #include "crew/crew_state.h"
-#include "crew/game_support.h"
+#include "crew/missing_parts.h"
 #include "crew_scenario.h"
 #include "host_image.h"
 #include "sim_platform.h"
