@@ -8,8 +8,12 @@
 // next start opens it afresh).
 void ResetConfigState();
 
-// probes: ProbeCache all 0 (nothing searched yet), the scanner's prefetch measurements all 0
-// (nothing measured yet), WeaponInfoRegistry empty with its storage released.
+// scanner: its prefetch measurements all 0 (nothing measured yet).
+void ResetScannerState();
+
+// probes: ProbeCache all 0 (nothing searched yet), WeaponInfoRegistry empty with its storage
+// released; and the scanner they search with, as ResetScannerState, so that a probe test starts
+// from a fresh plugin without knowing what the scanner keeps.
 void ResetProbeState();
 
 // crew: ActiveHeli and MessageState all 0 (no helicopter, no pilot, no weapons, no notification,

@@ -4,7 +4,7 @@
 // every other byte must be equal.
 #pragma once
 
-#include "scanner/byte_pattern.h"
+#include "scanner/pattern_scanner.h"
 
 // The first instructions of the host routine that turns a script handle into an object
 // address; the match start is the routine's entry.

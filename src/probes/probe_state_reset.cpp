@@ -1,12 +1,11 @@
 #include "platform/platform.h"
 #include "probes/code_pattern_cache.h"
 #include "probes/weapon_info_registry.h"
-#include "scanner/prefetch_measure.h"
 #include "test_seams.h"
 
 void ResetProbeState() {
     ProbeCache = ProbeCacheRecord{};
-    PrefetchMeasurements = PrefetchMeasureRecord{};
+    ResetScannerState();
     // What the module's unload does to the registry, and its state at load.
     Platform::Release(WeaponInfoRegistry.entries);
     WeaponInfoRegistry.entries = nullptr;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "scanner/byte_pattern.h"
+#include "scanner/pattern_scanner.h"
 
 inline const std::uint8_t* ReferenceFind(const std::uint8_t* begin, const std::uint8_t* end,
                                          const BytePattern& pattern) {

@@ -39,11 +39,11 @@ class ImageWalkTuned : public ScannerTuned {
   protected:
     void SetUp() override {
         ScannerTuned::SetUp();
-        ResetProbeState();
+        ResetScannerState();
         SimPlatform::Reset();
     }
     void TearDown() override {
-        ResetProbeState();
+        ResetScannerState();
         SimPlatform::Reset();
     }
     const std::uint8_t* Find(const BytePattern& pattern) const {
@@ -431,12 +431,12 @@ class FindWhileMeasuring : public testing::Test {
 
     void SetUp() override {
         ASSERT_NE(storage.pages, nullptr);
-        ResetProbeState();
+        ResetScannerState();
         Platform::InstallFaultGuard();
     }
     void TearDown() override {
         Platform::RemoveFaultGuard();
-        ResetProbeState();
+        ResetScannerState();
         SimPlatform::Reset();
     }
 };
@@ -491,7 +491,7 @@ TEST_F(FindWhileMeasuring, AnswersAsTheReferenceWhileMeasuringAndAfter) {
     const std::vector<std::uint8_t> noise = NoiseWithoutMatches(real, Pages * Page, random);
     for (int layout = 0; layout < 4; ++layout) {
         if (layout % 2 == 0) {
-            ResetProbeState();
+            ResetScannerState();
         }
         const std::vector<std::pair<const BytePattern*, std::size_t>> plants = {
             {real[0], (Trials + 4) * Chunk + random() % Chunk},

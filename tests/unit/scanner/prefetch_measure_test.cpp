@@ -91,7 +91,7 @@ const TrialCase TrialCases[] = {
 
 TEST(PrefetchMeasure, TriesEachChoiceInTurnAndKeepsTheFastest) {
     for (const TrialCase& c : TrialCases) {
-        ResetProbeState();
+        ResetScannerState();
         std::size_t tries[PrefetchChoices] = {};
         std::vector<Prefetch> order;
         std::size_t chunks = 0;
@@ -114,11 +114,11 @@ TEST(PrefetchMeasure, TriesEachChoiceInTurnAndKeepsTheFastest) {
         EXPECT_EQ(order[2], Prefetch::None) << c.name;
         EXPECT_FALSE(PrefetchMeasure::IsMeasured(ScanLoop::OnePattern)) << c.name << ": the other loop";
     }
-    ResetProbeState();
+    ResetScannerState();
 }
 
 TEST(PrefetchMeasure, KeepsItsChoiceOnceMeasured) {
-    ResetProbeState();
+    ResetScannerState();
     EXPECT_EQ(PrefetchMeasure::Chosen(ScanLoop::OnePattern), Prefetch::PerLine) << "before measuring";
     for (std::size_t chunk = 0; chunk < TrialRounds * PrefetchChoices; ++chunk) {
         const Prefetch choice = PrefetchMeasure::ChunkChoice(ScanLoop::OnePattern);
@@ -132,7 +132,7 @@ TEST(PrefetchMeasure, KeepsItsChoiceOnceMeasured) {
     }
     EXPECT_EQ(PrefetchMeasure::Chosen(ScanLoop::OnePattern), Prefetch::None);
     EXPECT_EQ(PrefetchMeasure::Chosen(ScanLoop::SeveralPatterns), Prefetch::PerLine) << "the other loop";
-    ResetProbeState();
+    ResetScannerState();
     EXPECT_FALSE(PrefetchMeasure::IsMeasured(ScanLoop::OnePattern)) << "a freshly loaded plugin";
 }
 
