@@ -1,6 +1,7 @@
 // The parts of the host game that the plugin reads in the game's memory, and the log line for a
 // part that this game does not have (after an update of the game, most likely), with what the
-// player loses without it.
+// player loses without it. Which stops of the readers mean that a part is missing is decided in
+// crew/missing_parts.h, which calls this.
 #pragma once
 
 enum class GamePart {

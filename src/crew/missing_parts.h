@@ -1,8 +1,8 @@
 // The readers of the game's memory as the crew calls them. What a reader stops at because this
 // game lacks a part of what it reads (a code pattern not found, or what was found failing its
-// checks) goes into the log, once per part and start; and the first rappel of a start that the
-// game refuses while the rappel permission lacked such a part tells the player, once, that this
-// game version is not supported. Otherwise as silent toward their callers as the readers.
+// checks) goes into the log, once per part and start (the lines: config/missing_parts_log.h); and the first
+// rappel of a start that the game refuses while the rappel permission lacked such a part tells the player,
+// once, that this game version is not supported. Otherwise as silent toward their callers as the readers.
 #pragma once
 
 #include "host/native_invoker.h"

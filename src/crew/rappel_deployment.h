@@ -1,7 +1,7 @@
 // The rappel request and the deployment it starts.
 #pragma once
 
-#include "crew/tick_end.h"
+#include "crew/tick.h"
 #include "host/native_invoker.h"
 
 // Runs while no helicopter is active and the player sits in a vehicle. Ends the tick at once

@@ -4,7 +4,6 @@
 #include "crew/messages.h"
 #include "crew/pilot_commands.h"
 #include "crew/rappel_deployment.h"
-#include "crew/tick_end.h"
 #include "host/commands.h"
 
 void OnTick() {
