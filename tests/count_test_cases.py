@@ -12,11 +12,12 @@ wrote with --output-junit. One test case is:
   more, so that its failure is never lost;
 - each other ctest entry: a GoogleTest case that ctest runs on its own (natively), an end-to-end
   scenario, a release check, a corpus replay, a fuzz run, the plugin code check.
-A case that skipped itself (GTEST_SKIP: a loop this processor cannot run) counts as neither; an
-entry that ctest did not run for any other reason counts as failed. The fixtures that start and
+A case that skipped itself (GTEST_SKIP: a loop this processor cannot run) counts as neither, and
+is counted apart, so that a stage shows what it left out; an entry that ctest did not run for any
+other reason counts as failed. The fixtures that start and
 end the Wine session are no test cases; one that fails is named.
 
-Prints "<passed> <failed>" on its first line, then one line per failed fixture."""
+Prints "<passed> <failed> <skipped>" on its first line, then one line per failed fixture."""
 
 import json
 import sys
@@ -39,22 +40,22 @@ def ReportPath(test):
 
 
 def ReportCases(path):
-    """(passed, failed) of a GoogleTest report, or None when there is none to read."""
+    """(passed, failed, skipped) of a GoogleTest report, or None when there is none to read."""
     if path is None or not path.is_file():
         return None
     try:
         root = ElementTree.parse(path).getroot()
     except ElementTree.ParseError:
         return None
-    passed = failed = 0
+    passed = failed = skipped = 0
     for case in root.iter("testcase"):
         if case.get("status") == "notrun" or case.get("result") == "skipped":
-            continue
-        if case.find("failure") is not None:
+            skipped += 1
+        elif case.find("failure") is not None:
             failed += 1
         else:
             passed += 1
-    return passed, failed
+    return passed, failed, skipped
 
 
 # What ctest writes into its report for an entry whose output matched the entry's
@@ -81,7 +82,7 @@ def main():
         sys.exit(__doc__)
     tests = json.loads(Path(sys.argv[1]).read_text())["tests"]
     outcomes = Outcomes(sys.argv[2])
-    passed = failed = 0
+    passed = failed = skipped = 0
     failed_fixtures = []
     for test in tests:
         name = test["name"]
@@ -94,12 +95,15 @@ def main():
             continue
         cases = ReportCases(ReportPath(test))
         if cases is None:
-            if outcome != "skipped":
+            if outcome == "skipped":
+                skipped += 1
+            else:
                 passed, failed = (passed + 1, failed) if entry_passed else (passed, failed + 1)
             continue
         passed += cases[0]
         failed += cases[1] + (1 if not entry_passed and cases[1] == 0 else 0)
-    print(passed, failed)
+        skipped += cases[2]
+    print(passed, failed, skipped)
     for name in failed_fixtures:
         print(f"fixture {name} failed")
     return 0

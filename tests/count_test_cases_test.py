@@ -36,19 +36,19 @@ WINDOWS_REPORT_ALL_PASSED = """<testsuites><testsuite name="S">
 #  the first line printed, the further lines)
 CASES = [
     ("a native case that passed, and one that failed", [("p", PASSED, {}, None), ("f", FAILED, {}, None)],
-     "1 1", []),
-    ("a case that skipped itself counts as neither", [("p", PASSED, {}, None), ("s", SKIPPED_BY_ITSELF, {}, None)],
-     "1 0", []),
-    ("an entry ctest could not run is a failure", [("n", NOT_FOUND, {}, None)], "0 1", []),
-    ("an entry missing from the report is a failure", [("m", None, {}, None)], "0 1", []),
-    ("a program's report counts its cases, its skipped ones as neither",
-     [("w", FAILED, {}, WINDOWS_REPORT)], "2 1", []),
+     "1 1 0", []),
+    ("a case that skipped itself counts as neither, and apart", [("p", PASSED, {}, None), ("s", SKIPPED_BY_ITSELF, {}, None)],
+     "1 0 1", []),
+    ("an entry ctest could not run is a failure", [("n", NOT_FOUND, {}, None)], "0 1 0", []),
+    ("an entry missing from the report is a failure", [("m", None, {}, None)], "0 1 0", []),
+    ("a program's report counts its cases, its skipped ones as neither, and apart",
+     [("w", FAILED, {}, WINDOWS_REPORT)], "2 1 1", []),
     ("a program that failed with no failed case in its report counts one more",
-     [("w", FAILED, {}, WINDOWS_REPORT_ALL_PASSED)], "1 1", []),
+     [("w", FAILED, {}, WINDOWS_REPORT_ALL_PASSED)], "1 1 0", []),
     ("a fixture is no case, and one that failed is named",
      [("start", FAILED, {"FIXTURES_SETUP": "wine"}, None), ("end", PASSED, {"FIXTURES_CLEANUP": "wine"}, None),
       ("p", PASSED, {}, None)],
-     "1 0", ["fixture start failed"]),
+     "1 0 0", ["fixture start failed"]),
 ]
 
 

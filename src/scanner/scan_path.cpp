@@ -1,5 +1,6 @@
 // Which loop runs: the widest path the processor offers, and for a pass, the loop for how many
 // of its patterns are still open.
+#include "scanner/processor_features.h"
 #include "scanner/scan_loops.h"
 
 namespace {
@@ -7,16 +8,11 @@ namespace {
 using PatternScanner::Prefetch;
 using PatternScanner::ScanPath;
 
-// From cpuid, and whether the system saves the wide vector registers (the upper halves for
-// AVX2; for AVX-512 the mask registers and all 512 bits too), without which their instructions
-// fault: the compiler's runtime asks both.
 ScanPath WidestPath() {
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0 &&
-        __builtin_cpu_supports("avx512vbmi") != 0) {
+    if (ProcessorRunsAvx512Loops()) {
         return ScanPath::Avx512;
     }
-    return __builtin_cpu_supports("avx2") != 0 ? ScanPath::Avx2 : ScanPath::Sse2;
+    return ProcessorRunsAvx2Loops() ? ScanPath::Avx2 : ScanPath::Sse2;
 }
 
 // The paths from the narrowest; each processor that runs one runs those before it.
