@@ -350,10 +350,10 @@ const RevokedCase RevokedCases[] = {
 };
 
 // The rows above, and a copy of a pattern with a run of wildcards whose wildcard bytes, from one
-// to all of them, lie in a revoked page: at a page inside a guarded chunk and at the first page
-// of the second chunk, the fixed bytes before them (trailing) or after them (leading). The match
-// holds bytes that cannot be read, so it does not count, whatever the path reads of it; the
-// copy after the revoked page is the answer.
+// to all of them, lie in a revoked page: at a page inside a guarded chunk and at page 64, the
+// first of the second chunk where chunks are 256 KiB, the fixed bytes before them (trailing) or
+// after them (leading). The match holds bytes that cannot be read, so it does not count,
+// whatever the path reads of it; the copy after the revoked page is the answer.
 std::vector<RevokedCase> RevokedCasesWithCrossings() {
     std::vector<RevokedCase> cases(std::begin(RevokedCases), std::end(RevokedCases));
     const std::size_t length = WildcardRun + 4;
