@@ -96,9 +96,38 @@ struct GuardedScan {
     ScanPass* pass;
 };
 
+// Reads one byte of every page that [at, at + length) covers. Protections change a page at a
+// time, so a page made unreadable under any byte of it faults here.
+void TouchExtent(const std::uint8_t* at, std::size_t length) {
+    const auto touch = [](const std::uint8_t* p) {
+        static_cast<void>(*static_cast<const volatile std::uint8_t*>(p));
+    };
+    const auto first = reinterpret_cast<std::uintptr_t>(at);
+    touch(at);
+    for (std::uintptr_t page = first - first % PageSize + PageSize; page - first < length; page += PageSize) {
+        touch(at + (page - first));
+    }
+    touch(at + (length - 1));
+}
+
+// A match counts only when every byte it covers could be read, its wildcards included: a caller
+// reads what it needs out of them. The loops compare the fixed bytes alone, and stop reading
+// once the patterns have their answers, so whether they read the wildcards depends on the path
+// and on the other patterns of the pass; each new match is read whole here instead, under the
+// chunk's guard, where a fault ends the chunk as one of theirs does. It costs a read per page of
+// a match, and nothing per start.
+void TouchNewMatches(const ScanPass& pass, std::uint32_t openBefore) {
+    for (std::uint32_t found = openBefore & ~pass.open; found != 0; found &= found - 1) {
+        const auto i = static_cast<std::size_t>(__builtin_ctz(found));
+        TouchExtent(pass.found[i], pass.patterns[i].plan->length);
+    }
+}
+
 void RunGuardedScan(void* context) {
     GuardedScan& scan = *static_cast<GuardedScan*>(context);
+    const std::uint32_t openBefore = scan.pass->open;
     ScanLoops::ScanRangeWith(scan.path, scan.prefetch, scan.range, *scan.pass);
+    TouchNewMatches(*scan.pass, openBefore);
 }
 
 // Undoes what a chunk that a fault ended found: a match in it may lie in memory that the fault

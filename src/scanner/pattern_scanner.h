@@ -14,8 +14,10 @@ namespace PatternScanner {
 // Every read is guarded: a page that becomes unreadable while it is searched (another thread
 // changed its protection after the memory map was asked) ends the search of that page and of
 // the unreadable region around it, and the search goes on after it, so the answer is the lowest
-// match in what could be read. Nothing is read outside the image; nothing is allocated. An
-// empty image range (the platform's query failed) finds nothing.
+// match in what could be read: a match counts only when every byte it covers, its wildcards
+// included, could be read, on every path. (A pattern of wildcards only is answered from the
+// memory map alone, and nothing of it is read.) Nothing is read outside the image; nothing is
+// allocated. An empty image range (the platform's query failed) finds nothing.
 const std::uint8_t* Find(const BytePattern& pattern);
 
 // The most patterns that one pass reads for: one bit each in the tables of the filter that reads

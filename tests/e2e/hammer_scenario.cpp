@@ -7,6 +7,14 @@
 // freed and mapped again. Meanwhile the real HeliCrew.asi, loaded afresh for every run, serves a
 // rappel request, sets up a new pilot and builds the weapon list. No run may crash, and every
 // result must be correct or "not found".
+//
+// Whether a free-running switch lands while the search reads, after it asked the memory map and
+// before it reads the page, is up to the threads' timing; on one core it often does not. So
+// every run first makes one switch in step with the search: a hardware breakpoint of the
+// script's thread watches a byte early in the filler, and when the search reads it, the search
+// has mapped the filler's first half as readable and has yet to reach a page further on. The
+// host thread revokes that page then, the search goes on and meets it, and only then do the
+// free-running switches start.
 #include <atomic>
 #include <cinttypes>
 #include <cstdio>
@@ -36,8 +44,14 @@ namespace {
 constexpr int Runs = 20;
 // The weapon block's fields up to its slot count.
 constexpr std::size_t BlockBytes = HostObjectsLayout::BlockSlotCount + 4;
+// The filler page whose first byte is watched, and the page revoked when the search reads it:
+// both before the filler's unreadable middle page, so in the one span that the search maps
+// before it reads any of it, and 3 MiB apart, more than one guarded chunk of the search reads.
+constexpr std::size_t WatchedFillerPage = 256;
+constexpr std::size_t AheadFillerPage = 1024;
 
-// Pages the hammer switches: no-access (or freed) for `off` ticks of every `period`.
+// Pages the hammer switches: no-access (or freed) for `off` ticks of every `period`, or, for the
+// page ahead of the search, once per run in step with it.
 struct Target {
     std::uint8_t* begin;
     std::size_t pages;
@@ -47,20 +61,27 @@ struct Target {
     std::uint64_t off;
     std::uint64_t phase;
     bool revoked;
+    bool inStep = false;
 };
 
 struct HammerState {
     std::vector<Target> targets;
+    std::size_t ahead = 0;               // the target revoked in step with the search
     std::uint8_t blockCopy[SimPageSize]; // what the weapon block page holds, put back at every remap
     std::uint8_t* block = nullptr;       // the page, in address space reserved for it
     std::atomic<bool> stop{false};
     std::atomic<bool> pauseRequested{true};
     std::atomic<bool> paused{false};
+    std::atomic<bool> aheadRequested{false}; // the search read the watched byte
+    std::atomic<bool> aheadRevoked{false};
     std::atomic<std::uint64_t> switches{0};
 };
 
 HammerState Hammer;
 std::atomic<int> GuardedFaults{0};
+// Whether the current run's watch is set, and whether the search has read the watched byte.
+bool WatchArmed = false;
+bool WatchMet = false;
 
 std::uint32_t ProtectionAt(const void* address) {
     WinMemoryInformation info{};
@@ -115,7 +136,20 @@ void HammerLoop() {
             Hammer.paused = false;
             continue;
         }
+        if (!Hammer.aheadRevoked) {
+            // Nothing switches before the page ahead of the search is revoked.
+            if (Hammer.aheadRequested) {
+                Apply(Hammer.targets[Hammer.ahead], true);
+                Hammer.aheadRevoked = true;
+            } else {
+                std::this_thread::yield();
+            }
+            continue;
+        }
         for (Target& target : Hammer.targets) {
+            if (target.inStep) {
+                continue;
+            }
             const bool revoke = (tick + target.phase) % target.period < target.off;
             if (revoke != target.revoked) {
                 Apply(target, revoke);
@@ -136,6 +170,8 @@ void PauseHammer() {
 }
 
 void ResumeHammer() {
+    Hammer.aheadRequested = false;
+    Hammer.aheadRevoked = false;
     Hammer.pauseRequested = false;
 }
 
@@ -160,6 +196,42 @@ long __stdcall CountHammerFaults(WinExceptionPointers* pointers) {
     return WinExceptionContinueSearch;
 }
 
+// Sets this thread's one hardware breakpoint, on reads and writes of the 8 bytes at `address`,
+// or clears it (null). The script runs on this thread, on a fiber of its own.
+bool SetWatch(const void* address) {
+    alignas(16) std::uint8_t context[WinContextSize] = {};
+    const std::uint32_t flags = WinContextDebugRegisters;
+    const auto dr0 = reinterpret_cast<std::uint64_t>(address);
+    // Dr7: Dr0 on (bit 0), for reads and writes (bits 16 and 17 set), of 8 bytes (bits 18 to 19: 2).
+    const std::uint64_t dr7 = address == nullptr ? 0 : 1 | std::uint64_t{3} << 16 | std::uint64_t{2} << 18;
+    std::memcpy(context + WinContextFlags, &flags, sizeof flags);
+    std::memcpy(context + WinContextDr0, &dr0, sizeof dr0);
+    std::memcpy(context + WinContextDr7, &dr7, sizeof dr7);
+    WatchArmed = address != nullptr;
+    return SetThreadContext(GetCurrentThread(), context) != 0;
+}
+
+// The search read the watched byte: it has mapped the page ahead as readable and has yet to read
+// it. The host thread revokes it now, and the search goes on once it has; the watch is spent.
+long __stdcall RevokeAheadOfTheSearch(WinExceptionPointers* pointers) {
+    auto* const context = static_cast<std::uint8_t*>(pointers->context);
+    std::uint64_t hit = 0;
+    std::memcpy(&hit, context + WinContextDr6, sizeof hit);
+    if (pointers->record->code != WinExceptionSingleStep || (hit & 1) == 0 || !WatchArmed) {
+        return WinExceptionContinueSearch;
+    }
+    WatchArmed = false;
+    WatchMet = true;
+    Hammer.aheadRequested = true;
+    while (!Hammer.aheadRevoked) {
+        std::this_thread::yield();
+    }
+    const std::uint64_t off = 0;
+    std::memcpy(context + WinContextDr6, &off, sizeof off);
+    std::memcpy(context + WinContextDr7, &off, sizeof off);
+    return WinExceptionContinueExecution;
+}
+
 void SetUpTargets() {
     const auto filler = const_cast<std::uint8_t*>(HostFillerBegin);
     const auto code = const_cast<std::uint8_t*>(HostImageBegin);
@@ -176,6 +248,9 @@ void SetUpTargets() {
     Hammer.targets.push_back(
         {HostImageDataPage, 1, ProtectionAt(HostImageDataPage), false, 80, 4, 40, false});
     Hammer.targets.push_back({Hammer.block, 1, WinPageReadWrite, true, 60, 3, 20, false});
+    std::uint8_t* const ahead = filler + AheadFillerPage * SimPageSize;
+    Hammer.ahead = Hammer.targets.size();
+    Hammer.targets.push_back({ahead, 1, ProtectionAt(ahead), false, 0, 0, 0, false, true});
 }
 
 // The helicopter's weapon block moves to the page the hammer frees and maps again: the entity
@@ -216,6 +291,8 @@ enum class Outcome { Everything, Partly, Refused };
 struct RunResult {
     Outcome outcome;
     std::string problem; // empty when every result was correct or not found
+    bool metWatch;       // the search read the watched byte
+    bool faulted;        // a read of the plugin's faulted on a page the hammer switched
 };
 
 // The selections three weapon changes make from the cannon through the weapons the plugin
@@ -286,19 +363,25 @@ RunResult PlayRun() {
     PauseHammer();
     const RunScene scene = BuildRun();
     if (!StartGame()) {
-        return {Outcome::Refused, "the game did not start"};
+        return {Outcome::Refused, "the game did not start", false, false};
     }
     RunFrames(1); // the script starts and installs its guard
     void* const counter = AddVectoredExceptionHandler(1, CountHammerFaults);
+    void* const stepper = AddVectoredExceptionHandler(1, RevokeAheadOfTheSearch);
+    const int faultsBefore = GuardedFaults;
+    WatchMet = false;
     ResumeHammer();
+    const bool watching = SetWatch(HostFillerBegin + WatchedFillerPage * SimPageSize);
     const bool down = RunFramesUntil(DeploymentHasEnded, 600);
     if (down) {
         ChangeWeapons(3);
     }
+    SetWatch(nullptr);
     PauseHammer();
+    RemoveVectoredExceptionHandler(stepper);
     RemoveVectoredExceptionHandler(counter);
 
-    RunResult result{Outcome::Refused, ""};
+    RunResult result{Outcome::Refused, "", WatchMet, GuardedFaults > faultsBefore};
     const std::vector<TraceEntry> asked = TraceOf("DOES_VEHICLE_ALLOW_RAPPEL");
     const bool allowed = !asked.empty() && asked[0].result == 1;
     const std::uint32_t word = WorldRappelPermissionWord(scene.heli);
@@ -314,6 +397,9 @@ RunResult PlayRun() {
         bool everything = false;
         result.problem = CheckWeapons(scene, everything);
         result.outcome = everything ? Outcome::Everything : Outcome::Partly;
+    }
+    if (result.problem.empty() && !watching) {
+        result.problem = "the host could not set its watch on the filler";
     }
     if (result.problem.empty() && !SimHost.protocolErrors.empty()) {
         result.problem = "call protocol: " + SimHost.protocolErrors.front();
@@ -363,12 +449,16 @@ void RunHammerScenario() {
     int everything = 0;
     int partly = 0;
     int refused = 0;
+    int watched = 0;
+    int faulted = 0;
     std::string firstProblem;
     for (int run = 0; run < Runs; ++run) {
         const RunResult result = PlayRun();
         everything += result.outcome == Outcome::Everything ? 1 : 0;
         partly += result.outcome == Outcome::Partly ? 1 : 0;
         refused += result.outcome == Outcome::Refused ? 1 : 0;
+        watched += result.metWatch ? 1 : 0;
+        faulted += result.faulted ? 1 : 0;
         if (firstProblem.empty() && !result.problem.empty()) {
             firstProblem = "run " + std::to_string(run + 1) + ": " + result.problem;
         }
@@ -377,13 +467,15 @@ void RunHammerScenario() {
     hammer.join();
     std::printf(
         "  %d runs: %d found everything, %d part of it, %d not the rappel permission field; %d faults in the "
-        "plugin's reads, %" PRIu64 " page switches\n",
-        Runs, everything, partly, refused, GuardedFaults.load(), Hammer.switches.load());
+        "plugin's reads, in %d runs; %d searches met the watch; %" PRIu64 " page switches\n",
+        Runs, everything, partly, refused, GuardedFaults.load(), faulted, watched, Hammer.switches.load());
     Check(firstProblem.empty(),
           "every run, with pages switching under the plugin, ended with its results correct or not found",
           firstProblem);
-    Check(GuardedFaults > 0,
-          "the host thread's switches made the plugin's reads fault, and the plugin went on");
+    Check(watched == Runs, "every run's search read the watched byte, and the host thread then revoked the "
+                           "page ahead of it");
+    Check(faulted == Runs,
+          "the host thread's switches made the plugin's reads fault in every run, and the plugin went on");
     Check(everything > 0,
           "runs the switches spared found the permission field, the weapon list and its classes");
     Check(HostHandlerWorksAfterUnload(),

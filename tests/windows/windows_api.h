@@ -25,6 +25,7 @@ inline constexpr std::uint32_t WinMemRelease = 0x8000;
 inline constexpr std::uint32_t WinExceptionAccessViolation = 0xC0000005;
 inline constexpr std::uint32_t WinExceptionInPageError = 0xC0000006;  // STATUS_IN_PAGE_ERROR
 inline constexpr std::uint32_t WinStatusDeviceDataError = 0xC000009C; // why a page was not read in
+inline constexpr std::uint32_t WinExceptionSingleStep = 0x80000004;   // a hardware breakpoint too
 inline constexpr long WinExceptionExecuteHandler = 1;
 inline constexpr long WinExceptionContinueSearch = 0;
 inline constexpr long WinExceptionContinueExecution = -1;
@@ -45,6 +46,16 @@ static_assert(offsetof(WinExceptionRecord, parameterCount) == 24 &&
 // CONTEXT, x64: where a handler finds and sets the faulting thread's Rsp and Rip.
 inline constexpr std::size_t WinContextRsp = 0x98;
 inline constexpr std::size_t WinContextRip = 0xF8;
+// The rest of CONTEXT that sets a thread's hardware breakpoints: 1232 bytes aligned to 16,
+// ContextFlags at 0x30 (CONTEXT_AMD64 | CONTEXT_DEBUG_REGISTERS: only Dr0 to Dr7 are set),
+// Dr0 at 0x48, Dr6 (which breakpoint hit, bit i for Dr i) at 0x68, Dr7 (which are on, for
+// what access and length) at 0x70.
+inline constexpr std::size_t WinContextSize = 0x4D0;
+inline constexpr std::size_t WinContextFlags = 0x30;
+inline constexpr std::uint32_t WinContextDebugRegisters = 0x00100010;
+inline constexpr std::size_t WinContextDr0 = 0x48;
+inline constexpr std::size_t WinContextDr6 = 0x68;
+inline constexpr std::size_t WinContextDr7 = 0x70;
 
 // EXCEPTION_POINTERS: the record, and the CONTEXT of the faulting thread.
 struct WinExceptionPointers {
@@ -128,6 +139,9 @@ __declspec(dllimport) std::uint32_t __stdcall RemoveVectoredExceptionHandler(voi
 __declspec(dllimport) WinExceptionFilter __stdcall SetUnhandledExceptionFilter(WinExceptionFilter filter);
 __declspec(dllimport) void __stdcall RaiseException(std::uint32_t code, std::uint32_t flags,
                                                     std::uint32_t count, const std::uintptr_t* arguments);
+// Threads
+__declspec(dllimport) void* __stdcall GetCurrentThread();
+__declspec(dllimport) int __stdcall SetThreadContext(void* thread, const void* context);
 // Time and the process
 __declspec(dllimport) void __stdcall Sleep(std::uint32_t milliseconds);
 __declspec(dllimport) int __stdcall QueryPerformanceCounter(std::int64_t* count);

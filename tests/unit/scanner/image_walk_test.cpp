@@ -308,11 +308,29 @@ class FindOverRevokedPages : public ImageWalkTuned {
 };
 
 struct RevokedCase {
-    const char* name;
+    std::string name;
     std::vector<std::size_t> revoked;
-    std::vector<std::size_t> plants; // where the resolver pattern starts
+    std::vector<std::size_t> plants; // where the pattern starts
     std::ptrdiff_t expected;
+    const BytePattern* pattern = &ResolverPattern;
 };
+
+// Four fixed bytes and 62 wildcards after them, or before them: a match whose last (first) bytes
+// the loops never need to read.
+constexpr std::size_t WildcardRun = 62;
+const std::string TrailingWildcardsMask = "xxxx" + std::string(WildcardRun, '?');
+const std::string LeadingWildcardsMask = std::string(WildcardRun, '?') + "xxxx";
+const std::uint8_t TrailingWildcardsBytes[WildcardRun + 4] = {0xDE, 0xAD, 0xBE, 0xEF};
+const std::vector<std::uint8_t> LeadingWildcardsBytes = [] {
+    std::vector<std::uint8_t> bytes(WildcardRun + 4);
+    bytes[WildcardRun] = 0xDE;
+    bytes[WildcardRun + 1] = 0xAD;
+    bytes[WildcardRun + 2] = 0xBE;
+    bytes[WildcardRun + 3] = 0xEF;
+    return bytes;
+}();
+const BytePattern TrailingWildcards{TrailingWildcardsMask.c_str(), TrailingWildcardsBytes};
+const BytePattern LeadingWildcards{LeadingWildcardsMask.c_str(), LeadingWildcardsBytes.data()};
 
 const RevokedCase RevokedCases[] = {
     {"a match before the revoked page", {3}, {2 * Page + 100, 5 * Page}, 2 * Page + 100},
@@ -331,14 +349,47 @@ const RevokedCase RevokedCases[] = {
     {"a match only in revoked pages", {5, 40}, {5 * Page, 40 * Page + 1}, -1},
 };
 
+// The rows above, and a copy of a pattern with a run of wildcards whose wildcard bytes, from one
+// to all of them, lie in a revoked page: at a page inside a guarded chunk and at page 64, the
+// first of the second chunk where chunks are 256 KiB, the fixed bytes before them (trailing) or
+// after them (leading). The match holds bytes that cannot be read, so it does not count,
+// whatever the path reads of it; the copy after the revoked page is the answer.
+std::vector<RevokedCase> RevokedCasesWithCrossings() {
+    std::vector<RevokedCase> cases(std::begin(RevokedCases), std::end(RevokedCases));
+    const std::size_t length = WildcardRun + 4;
+    for (std::size_t in = 1; in <= WildcardRun; ++in) {
+        for (const std::size_t page : {std::size_t{2}, std::size_t{64}}) {
+            const std::string where = " in revoked page " + std::to_string(page);
+            cases.push_back({"trailing wildcards, the last " + std::to_string(in) + where,
+                             {page},
+                             {page * Page - (length - in), (page + 8) * Page},
+                             static_cast<std::ptrdiff_t>((page + 8) * Page),
+                             &TrailingWildcards});
+            cases.push_back({"leading wildcards, the first " + std::to_string(in) + where,
+                             {page},
+                             {(page + 1) * Page - in, (page + 8) * Page},
+                             static_cast<std::ptrdiff_t>((page + 8) * Page),
+                             &LeadingWildcards});
+        }
+    }
+    return cases;
+}
+
+// Each row's pattern alone, and in a pass beside a pattern found nowhere, which keeps the pass
+// reading past the row's match: one answer either way.
 TEST_P(FindOverRevokedPages, FindsTheLowestMatchInWhatCouldBeRead) {
-    for (const RevokedCase& c : RevokedCases) {
+    for (const RevokedCase& c : RevokedCasesWithCrossings()) {
         std::vector<std::pair<const BytePattern*, std::size_t>> plants;
         for (const std::size_t at : c.plants) {
-            plants.emplace_back(&ResolverPattern, at);
+            plants.emplace_back(c.pattern, at);
         }
         storage.Lay({}, plants, c.revoked);
-        EXPECT_EQ(OffsetOf(Find(ResolverPattern)), c.expected) << c.name;
+        EXPECT_EQ(OffsetOf(Find(*c.pattern)), c.expected) << c.name << ", alone";
+        const BytePattern* patterns[] = {c.pattern, &WeaponInfoTablePattern.pattern};
+        const std::uint8_t* matches[2];
+        PatternScanner::FindEachWith(Tuned(), patterns, matches, 2);
+        EXPECT_EQ(OffsetOf(matches[0]), c.expected) << c.name << ", in a pass";
+        EXPECT_EQ(matches[1], nullptr) << c.name << ", in a pass";
     }
 }
 
