@@ -138,8 +138,8 @@ void GetPedInVehicleSeat(Args args, Result result) {
         const std::int32_t created = WorldCreatePed("ambient passenger", "sim_ped_crew");
         if (created != 0) {
             SeatPed(World.peds.at(created), *vehicle, seat, nullptr);
-            World.errors.push_back("GET_PED_IN_VEHICLE_SEAT about the free " + SeatName(seat) + " of " +
-                                   WorldEntityName(handle) + " made the host create " +
+            World.errors.push_back("GET_PED_IN_VEHICLE_SEAT about " + SeatName(seat) + " of " +
+                                   WorldEntityName(handle) + ", which was free, made the host create " +
                                    WorldEntityName(created) + " there");
             WorldLog("the host creates " + WorldEntityName(created) + " in " + SeatName(seat) + " of " +
                      WorldEntityName(handle));

@@ -159,10 +159,11 @@ TEST_F(SimulatedWorld, ASeatQuestionAboutAFreeSeatOfAnAmbientVehicleCreatesAnOcc
         EXPECT_EQ(WorldSeatOccupant(heli, c.seat), answered) << "someone now sits there";
         ASSERT_EQ(World.errors.size(), 1u) << "which fails every scenario";
         EXPECT_EQ(World.errors[0],
-                  "GET_PED_IN_VEHICLE_SEAT about the free " +
+                  "GET_PED_IN_VEHICLE_SEAT about " +
                       std::string(c.seat == WorldDriverSeat ? "the driver's seat" : "seat 2") +
-                      " of helicopter " + std::to_string(heli) + " made the host create ambient passenger " +
-                      std::to_string(answered) + " there");
+                      " of helicopter " + std::to_string(heli) +
+                      ", which was free, made the host create ambient passenger " + std::to_string(answered) +
+                      " there");
         World.errors.clear();
     }
 }
