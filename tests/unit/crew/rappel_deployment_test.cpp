@@ -371,7 +371,7 @@ TEST_F(RappelDeployment, ThePilotIsTheKeptOneWhileItLivesElseTheFrontPassengerEl
     enum class Pilot { Kept, FrontPassenger, Created };
     struct Case {
         const char* name;
-        int kept;   // 0 none, 1 living, 2 dead
+        int kept;   // 0 none, 1 living, 2 dead, 3 removed by the host since
         char front; // 'L', 'D' or '-'
         Pilot pilot;
     } const cases[] = {
@@ -380,12 +380,18 @@ TEST_F(RappelDeployment, ThePilotIsTheKeptOneWhileItLivesElseTheFrontPassengerEl
         {"the living front passenger is adopted", 0, 'L', Pilot::FrontPassenger},
         {"a dead front passenger stays and a pilot is created", 0, 'D', Pilot::Created},
         {"no one in front: a pilot is created", 0, '-', Pilot::Created},
+        {"a kept pilot the host removed is forgotten unasked and the front passenger adopted", 3, 'L',
+         Pilot::FrontPassenger},
+        {"a kept pilot the host removed is forgotten unasked and a pilot created", 3, '-', Pilot::Created},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ResetScene();
         const std::int32_t heli = HoverWithPlayer();
-        const std::int32_t kept = c.kept != 0 ? KeepPilot(c.kept == 1) : 0;
+        const std::int32_t kept = c.kept != 0 ? KeepPilot(c.kept != 2) : 0;
+        if (c.kept == 3) {
+            WorldRemoveByHost(kept);
+        }
         const std::int32_t front = c.front != '-' ? AddPassenger(heli, 0, c.front == 'L') : 0;
         RequestRappel();
 
@@ -406,9 +412,12 @@ TEST_F(RappelDeployment, ThePilotIsTheKeptOneWhileItLivesElseTheFrontPassengerEl
             EXPECT_EQ(WorldSeatOccupant(heli, 0), front) << "a dead front passenger stays where it is";
             break;
         }
-        if (c.kept == 2) {
-            EXPECT_EQ(WorldFindPed(kept), nullptr) << "the dead kept pilot was deleted";
+        if (c.kept >= 2) {
+            EXPECT_EQ(WorldFindPed(kept), nullptr)
+                << "the dead kept pilot was deleted, or the host removed it";
         }
+        EXPECT_EQ(TraceFrom(0, {"DOES_ENTITY_EXIST"}).size(), c.kept != 0 ? 1u : 0u)
+            << "the kept pilot asked after once, before anything else is asked of it";
         const bool isNew = c.pilot != Pilot::Kept;
         const bool created = c.pilot == Pilot::Created;
         EXPECT_EQ(seated.blocksNonTemporaryEvents, isNew);
