@@ -270,6 +270,7 @@ TEST_F(RappelDeployment, PassengersLeaveInPairsFromSeatsOneAndTwoAndThePlayerLas
             continue;
         }
         EXPECT_EQ(ActiveHeli.helicopter, heli);
+        ASSERT_NE(WorldFindPed(ActiveHeli.pilot), nullptr) << "a pilot flies";
         const SimPed& pilot = *WorldFindPed(ActiveHeli.pilot);
         if (c.outcome == RappelOutcome::Deployed) {
             EXPECT_EQ(pilot.missions.size(), 1u);
@@ -337,6 +338,7 @@ TEST_F(RappelDeployment, EveryRopeOrderIsWaitedOutUntilTheHostStartsTheRopeAndTh
                     << "a rope question every 500 ms while anyone rappels, at trace entry " << i;
             }
         }
+        ASSERT_NE(WorldFindPed(ActiveHeli.pilot), nullptr) << "a pilot flies";
         const SimPed& pilot = *WorldFindPed(ActiveHeli.pilot);
         ASSERT_EQ(pilot.missions.size(), 1u);
         for (const auto& [handle, ped] : World.peds) {
@@ -398,6 +400,7 @@ TEST_F(RappelDeployment, ThePilotIsTheKeptOneWhileItLivesElseTheFrontPassengerEl
         const std::int32_t pilot = ActiveHeli.pilot;
         ASSERT_NE(pilot, 0);
         EXPECT_EQ(WorldSeatOccupant(heli, WorldDriverSeat), pilot);
+        ASSERT_NE(WorldFindPed(pilot), nullptr);
         const SimPed& seated = *WorldFindPed(pilot);
         switch (c.pilot) {
         case Pilot::Kept:

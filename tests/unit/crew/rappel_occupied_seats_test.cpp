@@ -281,6 +281,7 @@ TEST_F(OccupiedSeats, NobodyIsThrownOutWhereverThePlayerAndTheCrewSit) {
         }
         EXPECT_NE(pilot, player);
         EXPECT_EQ(WorldSeatOccupant(heli, WorldDriverSeat), pilot) << "the pilot is at the controls";
+        ASSERT_NE(WorldFindPed(pilot), nullptr);
         const SimPed& flier = *WorldFindPed(pilot);
         EXPECT_TRUE(flier.blocksNonTemporaryEvents) << "set up as a pilot new to this helicopter";
         if (c.outcome == RappelOutcome::StoppedWithPilot) {
