@@ -9,7 +9,9 @@ MessageStateRecord MessageState;
 namespace {
 constexpr float MissionSpeed = 100.0f;
 constexpr float MissionRadius = 20.0f;
-constexpr float MissionHeading = 0.0f;
+// Any heading of 0 or more holds the nose on that compass heading whichever way the helicopter
+// flies; -1 leaves it to the pilot.
+constexpr float MissionHeading = -1.0f;
 constexpr std::int32_t MissionMaximumHeight = 20;
 constexpr float MissionSlowDownDistance = -1.0f;
 

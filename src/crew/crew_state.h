@@ -34,8 +34,8 @@ const VehicleWeaponEntry* FindVehicleWeapon(std::uint32_t weaponHash);
 // Whether the vehicle is a helicopter by its model; false for 0.
 bool IsHelicopter(Vehicle vehicle);
 
-// The active helicopter's mission, with the plugin's fixed speed 100, radius 20, heading 0,
-// maximum height 20 and slow-down distance -1; the aircraft is ActiveHeli.helicopter as it
+// The active helicopter's mission, with the plugin's fixed speed 100, radius 20, heading -1 (the
+// pilot's choice), maximum height 20 and slow-down distance -1; the aircraft is ActiveHeli.helicopter as it
 // is at the call. pilot 0 means the ped of the open task sequence.
 void IssueHeliMission(Ped pilot, Ped targetPed, Vector3 destination, std::int32_t missionType,
                       std::int32_t minimumHeight, std::int32_t behaviourFlags);

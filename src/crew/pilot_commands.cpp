@@ -4,6 +4,8 @@
 #include "crew/crew_state.h"
 #include "crew/entity_removal.h"
 #include "crew/messages.h"
+#include "crew/rappel_deployment.h"
+#include "crew/seats.h"
 #include "host/commands.h"
 #include "host/script_hook.h"
 
@@ -61,12 +63,16 @@ TickEnd ChangeWeapon() {
 // Sends the helicopter down near the player and leaves it there with the pilot moved out of
 // the driver's seat into the front one, so that the player can take it; the pilot is kept for
 // the next rappel. With someone else in the front seat, living or dead, the move would throw
-// them out: the pilot then stays at the controls.
+// them out: the pilot then stays at the controls. A host that has no task sequence to give
+// leaves the id 0: nothing is then ordered or changed, and a later release tries again.
 void Land(Ped playerPed) {
-    const Ped front = GET_PED_IN_VEHICLE_SEAT(ActiveHeli.helicopter, FrontPassengerSeat, false);
+    const Ped front = SeatOccupant(ActiveHeli.helicopter, FrontPassengerSeat);
     const bool frontSeatFree = front == 0 || front == ActiveHeli.pilot;
     std::int32_t sequence = 0;
     OPEN_SEQUENCE_TASK(&sequence);
+    if (sequence == 0) {
+        return;
+    }
     const Vector3 point = GET_OFFSET_FROM_ENTITY_IN_WORLD_COORDS(playerPed, 0.0f, LandingPointDistance, 0.0f);
     IssueHeliMission(0, 0, point, LandMission, LandMinimumHeight, LandFlags);
     if (frontSeatFree) {
@@ -79,15 +85,47 @@ void Land(Ped playerPed) {
     ActiveHeli.helicopter = 0;
 }
 
+// Whoever is still aboard besides the pilot (a dead passenger left in front or further back, a
+// front passenger kept aboard when someone else flew, passengers whose order the host ignored)
+// would stay in mid-air when the helicopter goes, and fall; they go with it, each taken over
+// first. The player is never among them.
+void RemoveThoseAboard(Ped playerPed) {
+    const std::int32_t seatCount = GET_VEHICLE_MAX_NUMBER_OF_PASSENGERS(ActiveHeli.helicopter);
+    for (std::int32_t seat = DriverSeat; seat < seatCount && seat < SeatQuestionLimit; ++seat) {
+        Entity occupant = SeatOccupant(ActiveHeli.helicopter, seat);
+        if (occupant != playerPed && occupant != ActiveHeli.pilot) {
+            RemoveEntity(occupant);
+        }
+    }
+}
+
 // The host clears both handles as it deletes the entities.
-void Delete() {
+void Delete(Ped playerPed) {
+    RemoveThoseAboard(playerPed);
     RemoveEntity(ActiveHeli.helicopter);
     RemoveEntity(ActiveHeli.pilot);
 }
 
+// The host may remove the helicopter or its pilot of its own accord (neither is the script's own
+// unless the plugin created it): a handle of either then names nothing, or someone else by now.
+bool ActiveCrewExists() {
+    if (DOES_ENTITY_EXIST(ActiveHeli.helicopter) && DOES_ENTITY_EXIST(ActiveHeli.pilot)) {
+        return true;
+    }
+    ActiveHeli.helicopter = 0;
+    ActiveHeli.pilot = 0;
+    return false;
+}
+
 } // namespace
 
-TickEnd HandlePilotCommands(Ped playerPed) {
+TickEnd HandlePilotCommands(Ped playerPed, Vehicle vehicle) {
+    if (!ActiveCrewExists()) {
+        return TickEnd::AfterPrompt;
+    }
+    if (vehicle == ActiveHeli.helicopter) {
+        return HandleRappelFromActiveHelicopter(playerPed);
+    }
     if (IS_CONTROL_PRESSED(ControlPad, AttackControl)) {
         Attack(playerPed);
         return TickEnd::AfterPrompt;
@@ -100,7 +138,7 @@ TickEnd HandlePilotCommands(Ped playerPed) {
         return TickEnd::AfterPrompt;
     }
     if (IS_CONTROL_JUST_RELEASED(ControlPad, KeyBindings.deleteControl)) {
-        Delete();
+        Delete(playerPed);
     }
     return TickEnd::AfterPrompt;
 }

@@ -1,15 +1,17 @@
 #include "crew/rappel_deployment.h"
 
+#include <optional>
+
 #include "config/key_bindings.h"
 #include "crew/crew_state.h"
 #include "crew/entity_removal.h"
 #include "crew/messages.h"
 #include "crew/missing_parts.h"
+#include "crew/pilot_seating.h"
+#include "crew/ropes.h"
+#include "crew/seats.h"
 #include "host/commands.h"
-#include "host/script_hook.h"
 #include "probes/bounded_list.h"
-#include "probes/vehicle_weapon_list.h"
-#include "probes/weapon_info_registry.h"
 
 namespace {
 
@@ -17,25 +19,19 @@ constexpr float LowestHeight = 5.0f;   // excluded
 constexpr float HighestHeight = 15.0f; // excluded
 constexpr float HighestSpeed = 5.0f;   // included
 
-constexpr std::uint32_t PairPauseMs = 300;
-constexpr std::uint32_t RappelPollMs = 500;
-constexpr std::uint32_t ModelPollMs = 5;
-constexpr int ModelPollLimit = 40;
-
-constexpr const char* PilotModelName = "s_m_y_pilot_01";
-constexpr std::int32_t PilotPedType = 29;
-constexpr float RappelArgument = 1.0f;
 constexpr std::int32_t SideDoor = 2;
 constexpr std::int32_t OtherSideDoor = 3;
+// Seats 1 and 2 have the ropes; a helicopter with a single passenger seat has its rope at seat 0.
+constexpr std::int32_t FirstRopeSeat = 1;
+constexpr std::int32_t LastRopeSeat = 2;
 
-// The passenger seats looked at. The count is the host's answer, which can be anything, and
-// every seat costs host commands in the same frame: a count in the billions would stall the
-// game. Seats past a vehicle's real ones hold no one, so the bound only has to lie above any
-// vehicle the host has (they seat a few dozen at most) while keeping a frame's seat questions
-// few: seats 1 to 63, at most 126 commands.
-constexpr std::int32_t RappelSeatLimit = 64;
+// A passenger to send down, and the seat it was found in.
+struct Passenger {
+    Ped ped;
+    std::int32_t seat;
+};
 // In place, so that a deployment asks for no memory.
-using RappelList = BoundedList<Ped, RappelSeatLimit - 1>;
+using PassengerList = BoundedList<Passenger, SeatQuestionLimit - 1>;
 
 // A release of the rappel control in a helicopter sets the helicopter's rappel permission in
 // host memory, then asks the host whether it allows rappelling. True: the request stands.
@@ -62,38 +58,38 @@ const char* RefusalFor(Vehicle vehicle) {
     return nullptr;
 }
 
-void WaitWhileAnyoneRappels() {
-    while (IS_ANY_PED_RAPPELLING_FROM_HELI(ActiveHeli.helicopter)) {
-        scriptWait(RappelPollMs);
+std::int32_t RopeCount(std::int32_t seatCount) {
+    return seatCount > LastRopeSeat ? 2 : 1;
+}
+
+// The rope seat the player goes down from when not riding among the passengers.
+std::int32_t PlayerRopeSeat(std::int32_t seatCount) {
+    return seatCount > 1 ? FirstRopeSeat : FrontPassengerSeat;
+}
+
+// A dead passenger would block a rope seat, so it is removed there; further back it stays where
+// it sits, in no one's way. Answers whether the ped is dead. The player's own ped is never taken
+// for dead, and so never removed.
+bool SetAsideIfDead(Ped ped, std::int32_t seat, Ped playerPed) {
+    if (ped == playerPed || !IS_PED_DEAD_OR_DYING(ped, true)) {
+        return false;
     }
+    if (seat <= LastRopeSeat) {
+        RemoveDeadPed(ped);
+    }
+    return true;
 }
 
-// A rappel order only gives the ped its task: the host starts the rope at its next frame, and
-// until then the ped keeps its seat. Whoever is moved into a rope seat must wait for this.
-void WaitOutTheRopes() {
-    scriptWait(PairPauseMs);
-    WaitWhileAnyoneRappels();
-}
-
-// Passengers from seat 1 on, in seat order; an empty seat has no one to send. A player riding
-// in one of these seats goes down in turn with the others, so that no one is ever moved into
-// the seat the player still holds. Dead passengers in the two rope seats would block them, so
-// they are removed; further back they stay where they sit, in no one's way. The player's own
-// ped is never removed.
-RappelList CollectPassengers(Ped playerPed, std::int32_t seatCount) {
-    RappelList passengers;
-    for (std::int32_t seat = 1; seat < seatCount && seat < RappelSeatLimit; ++seat) {
-        const Ped ped = GET_PED_IN_VEHICLE_SEAT(ActiveHeli.helicopter, seat, false);
-        if (ped == 0) {
-            continue;
+// Passengers from seat 1 on, in seat order; an empty seat has no one to send. A player riding in
+// one of these seats goes down in turn with the others, so that no one is ever moved into the
+// seat the player still holds.
+PassengerList CollectPassengers(Ped playerPed, std::int32_t seatCount) {
+    PassengerList passengers;
+    for (std::int32_t seat = 1; seat < seatCount && seat < SeatQuestionLimit; ++seat) {
+        const Ped ped = SeatOccupant(ActiveHeli.helicopter, seat);
+        if (ped != 0 && !SetAsideIfDead(ped, seat, playerPed)) {
+            passengers.push_back(Passenger{ped, seat});
         }
-        if (ped != playerPed && IS_PED_DEAD_OR_DYING(ped, true)) {
-            if (seat <= 2) {
-                RemoveDeadPed(ped);
-            }
-            continue;
-        }
-        passengers.push_back(ped);
     }
     return passengers;
 }
@@ -107,35 +103,45 @@ void OpenRappelDoors(std::int32_t seatCount) {
     }
 }
 
-// Two ropes, on seats 1 and 2: passengers go down in pairs, each pair waited out before the
-// next is moved into those seats. A helicopter with a single rope seat sends them one by one.
-// An unpaired last passenger is waited out like a pair when the player is to take seat 1 next.
-void SendPassengersDown(const RappelList& passengers, std::int32_t seatCount, bool playerFollows) {
-    const bool twoRopes = seatCount > 2;
-    std::int32_t seat = 1;
-    for (const Ped ped : passengers) {
-        SET_PED_INTO_VEHICLE(ped, ActiveHeli.helicopter, seat);
-        TASK_RAPPEL_FROM_HELI(ped, RappelArgument);
-        if (!twoRopes || seat == 2) {
-            WaitOutTheRopes();
-        }
-        if (twoRopes) {
-            seat = seat == 1 ? 2 : 1;
-        }
-    }
-    const bool seatOneStillHeld = seat == 2;
-    if (seatOneStillHeld && playerFollows) {
-        WaitOutTheRopes();
-    }
+// Right before a passenger is moved: the host may have moved, removed or killed it meanwhile.
+bool IsStillThere(const Passenger& passenger, Ped playerPed) {
+    return SeatOccupant(ActiveHeli.helicopter, passenger.seat) == passenger.ped &&
+           !SetAsideIfDead(passenger.ped, passenger.seat, playerPed);
 }
 
-bool IsLiving(Ped ped) {
-    return ped != 0 && !IS_PED_DEAD_OR_DYING(ped, true);
+// Two ropes, on seats 1 and 2: passengers go down in pairs, each pair waited out before the next
+// is moved into those seats; a helicopter with a single rope seat sends them one by one. Answers
+// false when the host did not carry out an order, or a rope seat was not free for the next one:
+// nobody else is then sent.
+bool SendPassengersDown(const PassengerList& passengers, Ped playerPed, std::int32_t seatCount) {
+    const auto ropes = static_cast<std::size_t>(RopeCount(seatCount));
+    RopeOrders orders;
+    bool seated = true;
+    for (const Passenger& passenger : passengers) {
+        if (!IsStillThere(passenger, playerPed)) {
+            continue;
+        }
+        const std::int32_t seat = FirstRopeSeat + static_cast<std::int32_t>(orders.size());
+        seated = MoveIntoSeat(passenger.ped, ActiveHeli.helicopter, seat);
+        if (!seated) {
+            break;
+        }
+        OrderDown(passenger.ped);
+        orders.push_back(RopeOrder{passenger.ped, seat});
+        if (orders.size() == ropes) {
+            if (!WaitOutRopes(orders)) {
+                return false;
+            }
+            orders = RopeOrders{};
+        }
+    }
+    const bool ordersCarriedOut = orders.empty() || WaitOutRopes(orders);
+    return seated && ordersCarriedOut;
 }
 
-bool Holds(const RappelList& passengers, Ped ped) {
-    for (const Ped passenger : passengers) {
-        if (passenger == ped) {
+bool Holds(const PassengerList& passengers, Ped ped) {
+    for (const Passenger& passenger : passengers) {
+        if (passenger.ped == ped) {
             return true;
         }
     }
@@ -157,7 +163,7 @@ PlayerSeatCheck CheckPlayerSeat(Ped playerPed, Vehicle vehicle, std::int32_t sea
     if (seatCount < 1) {
         return PlayerSeatCheck{false, 0};
     }
-    const Ped occupant = GET_PED_IN_VEHICLE_SEAT(vehicle, FrontPassengerSeat, false);
+    const Ped occupant = SeatOccupant(vehicle, FrontPassengerSeat);
     if (occupant == 0 || occupant == playerPed) {
         return PlayerSeatCheck{true, 0};
     }
@@ -167,160 +173,135 @@ PlayerSeatCheck CheckPlayerSeat(Ped playerPed, Vehicle vehicle, std::int32_t sea
     return PlayerSeatCheck{false, 0};
 }
 
-// Waits a bounded time for the pilot model; the pilot is created whether or not it arrived.
-void LoadPilotModel(Hash model) {
-    if (HAS_MODEL_LOADED(model)) {
-        return;
-    }
-    REQUEST_MODEL(model);
-    for (int waits = 0; !HAS_MODEL_LOADED(model) && waits < ModelPollLimit; ++waits) {
-        scriptWait(ModelPollMs);
-    }
-}
-
-// Where the pilot at the controls comes from.
-enum class PilotOrigin {
-    Kept,    // the living pilot of an earlier deployment
-    Adopted, // someone aboard: the helicopter's own living driver, or the living front passenger
-    Created, // a new pilot ped
-};
-
-struct PilotChoice {
-    PilotOrigin origin;
-    Hash model; // of a created pilot; 0 for the others
-};
-
-// Someone other than the player and the kept pilot at the controls would be thrown out by any
-// pilot moved or created there. Alive, they fly on where they sit and the kept pilot, wherever
-// it stands, is kept no longer; dead, they make room. Returns true when the driver is the pilot.
-bool TakeOverDriver(Ped playerPed) {
-    Ped driver = GET_PED_IN_VEHICLE_SEAT(ActiveHeli.helicopter, DriverSeat, false);
-    if (driver == 0 || driver == playerPed || driver == ActiveHeli.pilot) {
-        return false;
-    }
-    if (IS_PED_DEAD_OR_DYING(driver, true)) {
-        RemoveDeadPed(driver);
-        return false;
-    }
-    ActiveHeli.pilot = driver;
-    return true;
-}
-
-// Puts a pilot at the controls: the helicopter's own living driver, else the kept one while it
-// lives, else the living front passenger, else a new pilot ped. The player is never taken for
-// the pilot. A pilot that cannot be created leaves ActiveHeli.pilot 0 and the seat free.
-PilotChoice SeatPilot(Ped playerPed) {
-    if (TakeOverDriver(playerPed)) {
-        return PilotChoice{PilotOrigin::Adopted, 0};
-    }
-    if (IsLiving(ActiveHeli.pilot)) {
-        SET_PED_INTO_VEHICLE(ActiveHeli.pilot, ActiveHeli.helicopter, DriverSeat);
-        return PilotChoice{PilotOrigin::Kept, 0};
-    }
-    RemoveEntity(ActiveHeli.pilot);
-    const Ped occupant = GET_PED_IN_VEHICLE_SEAT(ActiveHeli.helicopter, FrontPassengerSeat, false);
-    if (occupant != playerPed && IsLiving(occupant)) {
-        ActiveHeli.pilot = occupant;
-        SET_PED_INTO_VEHICLE(occupant, ActiveHeli.helicopter, DriverSeat);
-        return PilotChoice{PilotOrigin::Adopted, 0};
-    }
-    const Hash model = GET_HASH_KEY(PilotModelName);
-    LoadPilotModel(model);
-    ActiveHeli.pilot =
-        CREATE_PED_INSIDE_VEHICLE(ActiveHeli.helicopter, PilotPedType, model, DriverSeat, true, true);
-    return PilotChoice{PilotOrigin::Created, model};
-}
-
-Hash FiringPatternFor(Hash weapon) {
-    const VehicleWeaponEntry* entry = FindVehicleWeapon(weapon);
-    return entry != nullptr ? entry->firingPatternHash : CannonFiringPattern;
-}
-
-// The weapon state always describes the helicopter now active, whoever flies it, so that
-// weapon changes and the prompt never work from an earlier helicopter's list.
-void ArmPilot() {
-    if (!DOES_VEHICLE_HAVE_WEAPONS(ActiveHeli.helicopter)) {
-        ActiveHeli.weaponList = VehicleWeaponList{};
-        ActiveHeli.currentVehicleWeapon = 0;
-        return;
-    }
-    if (IsWeaponInfoRegistryEmpty()) {
-        FillWeaponInfoRegistryLogged();
-    }
-    ActiveHeli.weaponList = BuildVehicleWeaponListLogged(ActiveHeli.helicopter);
-    // The host writes nothing for a pilot with no weapon selected; none is then selected here either.
-    ActiveHeli.currentVehicleWeapon = 0;
-    GET_CURRENT_PED_VEHICLE_WEAPON(ActiveHeli.pilot, &ActiveHeli.currentVehicleWeapon);
-    SET_PED_FIRING_PATTERN(ActiveHeli.pilot, FiringPatternFor(ActiveHeli.currentVehicleWeapon));
-}
-
-void SetUpNewPilot(const PilotChoice& choice) {
-    SET_BLOCKING_OF_NON_TEMPORARY_EVENTS(ActiveHeli.pilot, true);
-    if (choice.origin == PilotOrigin::Created) {
-        SET_MODEL_AS_NO_LONGER_NEEDED(choice.model);
-    }
-}
-
 // The player who sat at the controls or in front takes a rope seat of their own, freed by the
-// passengers or by removing a dead front passenger.
-void SeatPlayerForRope(Ped playerPed, std::int32_t seatCount, Ped deadFrontPassenger) {
+// passengers or by removing a dead front passenger. False: the seat is not free.
+bool SeatPlayerForRope(Ped playerPed, std::int32_t seatCount, Ped deadFrontPassenger) {
     if (deadFrontPassenger != 0) {
         RemoveDeadPed(deadFrontPassenger);
     }
-    SET_PED_INTO_VEHICLE(playerPed, ActiveHeli.helicopter, seatCount > 1 ? 1 : FrontPassengerSeat);
+    return MoveIntoSeat(playerPed, ActiveHeli.helicopter, PlayerRopeSeat(seatCount));
+}
+
+// The player's own rope, waited out like the passengers'; the mission follows only once the
+// player has left the helicopter.
+RappelOutcome SendPlayerDown(Ped playerPed, std::int32_t seat) {
+    OrderDown(playerPed);
+    if (!WaitOutRopes(RopeOrders{RopeOrder{playerPed, seat}})) {
+        return RappelOutcome::StoppedWithPilot;
+    }
+    IssueStayWithPlayerMission(playerPed);
+    return RappelOutcome::Deployed;
+}
+
+RappelOutcome CallOff(RappelOutcome outcome) {
+    ActiveHeli.helicopter = 0;
+    return outcome;
 }
 
 // Nobody could be made to fly: the player, still aboard, takes the controls again rather than
 // leave a helicopter in the air that no one flies, and the request stays open for the next
 // tick. Whoever is down already stays down.
-void CallOffWithoutPilot(Ped playerPed, bool playerAboard, Hash pilotModel) {
-    if (playerAboard) {
-        SET_PED_INTO_VEHICLE(playerPed, ActiveHeli.helicopter, DriverSeat);
-    }
-    SET_MODEL_AS_NO_LONGER_NEEDED(pilotModel);
-    ActiveHeli.helicopter = 0;
+RappelOutcome TakeTheControlsBack(Ped playerPed, const PilotChoice& pilot) {
+    MoveIntoSeat(playerPed, ActiveHeli.helicopter, DriverSeat);
+    ReleasePilotModel(pilot);
+    return CallOff(RappelOutcome::NoPilot);
 }
 
-void Deploy(Ped playerPed, Vehicle vehicle, std::int32_t seatCount, Ped deadFrontPassenger) {
-    ActiveHeli.helicopter = vehicle;
-    const RappelList passengers = CollectPassengers(playerPed, seatCount);
-    const bool playerRodeBehind = Holds(passengers, playerPed);
-    OpenRappelDoors(seatCount);
-    SendPassengersDown(passengers, seatCount, !playerRodeBehind);
-    if (!playerRodeBehind) {
-        SeatPlayerForRope(playerPed, seatCount, deadFrontPassenger);
+// The player at the controls or in front: the passengers first, then the player hands the
+// controls over and goes down last.
+RappelOutcome DeployFromTheFront(Ped playerPed, const PassengerList& passengers, std::int32_t seatCount,
+                                 Ped deadFrontPassenger) {
+    if (!SendPassengersDown(passengers, playerPed, seatCount) ||
+        !SeatPlayerForRope(playerPed, seatCount, deadFrontPassenger)) {
+        return CallOff(RappelOutcome::StoppedBeforePlayerLeft);
     }
-    const PilotChoice choice = SeatPilot(playerPed);
-    if (ActiveHeli.pilot == 0) {
-        CallOffWithoutPilot(playerPed, !playerRodeBehind, choice.model);
-        return;
+    const PilotChoice pilot = SeatPilot(playerPed);
+    if (!pilot.atTheControls) {
+        return TakeTheControlsBack(playerPed, pilot);
     }
-    ArmPilot();
-    if (choice.origin != PilotOrigin::Kept) {
-        SetUpNewPilot(choice);
+    SetUpPilot(pilot);
+    return SendPlayerDown(playerPed, PlayerRopeSeat(seatCount));
+}
+
+// The player riding behind goes down among the passengers, so the pilot takes the controls
+// before anyone goes; without one, nobody goes.
+RappelOutcome DeployFromBehind(Ped playerPed, const PassengerList& passengers, std::int32_t seatCount) {
+    const PilotChoice pilot = SeatPilot(playerPed);
+    if (!pilot.atTheControls) {
+        ReleasePilotModel(pilot);
+        return CallOff(RappelOutcome::NoPilot);
     }
-    if (!playerRodeBehind) {
-        TASK_RAPPEL_FROM_HELI(playerPed, RappelArgument);
+    SetUpPilot(pilot);
+    const bool everyoneWent = SendPassengersDown(passengers, playerPed, seatCount);
+    if (GET_VEHICLE_PED_IS_IN(playerPed, false) == ActiveHeli.helicopter) {
+        return RappelOutcome::StoppedWithPilot;
     }
-    WaitWhileAnyoneRappels();
     IssueStayWithPlayerMission(playerPed);
+    return everyoneWent ? RappelOutcome::Deployed : RappelOutcome::StoppedWithPilot;
+}
+
+RappelOutcome Deploy(Ped playerPed, Vehicle vehicle, std::int32_t seatCount, Ped deadFrontPassenger) {
+    ActiveHeli.helicopter = vehicle;
+    const PassengerList passengers = CollectPassengers(playerPed, seatCount);
+    OpenRappelDoors(seatCount);
+    if (Holds(passengers, playerPed)) {
+        return DeployFromBehind(playerPed, passengers, seatCount);
+    }
+    return DeployFromTheFront(playerPed, passengers, seatCount, deadFrontPassenger);
+}
+
+// The rope seat the player holds in the active helicopter, else one the host reports free now,
+// moving the player there.
+std::optional<std::int32_t> TakeRopeSeat(Ped playerPed, std::int32_t seatCount) {
+    const std::int32_t first = PlayerRopeSeat(seatCount);
+    const std::int32_t last = first + RopeCount(seatCount) - 1;
+    for (std::int32_t seat = first; seat <= last; ++seat) {
+        if (SeatOccupant(ActiveHeli.helicopter, seat) == playerPed) {
+            return seat;
+        }
+    }
+    for (std::int32_t seat = first; seat <= last; ++seat) {
+        if (MoveIntoSeat(playerPed, ActiveHeli.helicopter, seat)) {
+            return seat;
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace
 
-TickEnd HandleRappelRequest(Ped playerPed, Vehicle vehicle) {
+RappelOutcome Stepwise::HandleRappelRequest(Ped playerPed, Vehicle vehicle) {
     if (!ForcePermissionIfRequested(vehicle)) {
-        return TickEnd::AfterPrompt;
+        return RappelOutcome::NotRequested;
     }
     if (const char* refusal = RefusalFor(vehicle)) {
         ShowNotification(refusal);
-        return TickEnd::Now;
+        return RappelOutcome::Refused;
     }
     const std::int32_t seatCount = GET_VEHICLE_MAX_NUMBER_OF_PASSENGERS(vehicle);
     const PlayerSeatCheck playerSeat = CheckPlayerSeat(playerPed, vehicle, seatCount);
     if (!playerSeat.free) {
+        return RappelOutcome::NoPlayerSeat;
+    }
+    return Deploy(playerPed, vehicle, seatCount, playerSeat.deadOccupant);
+}
+
+TickEnd HandleRappelRequest(Ped playerPed, Vehicle vehicle) {
+    const RappelOutcome outcome = Stepwise::HandleRappelRequest(playerPed, vehicle);
+    return outcome == RappelOutcome::Refused ? TickEnd::Now : TickEnd::AfterPrompt;
+}
+
+TickEnd HandleRappelFromActiveHelicopter(Ped playerPed) {
+    if (!IS_CONTROL_JUST_RELEASED(ControlPad, KeyBindings.rappelControl)) {
         return TickEnd::AfterPrompt;
     }
-    Deploy(playerPed, vehicle, seatCount, playerSeat.deadOccupant);
+    if (const char* refusal = RefusalFor(ActiveHeli.helicopter)) {
+        ShowNotification(refusal);
+        return TickEnd::Now;
+    }
+    const std::int32_t seatCount = GET_VEHICLE_MAX_NUMBER_OF_PASSENGERS(ActiveHeli.helicopter);
+    if (const std::optional<std::int32_t> seat = TakeRopeSeat(playerPed, seatCount)) {
+        SendPlayerDown(playerPed, *seat);
+    }
     return TickEnd::AfterPrompt;
 }

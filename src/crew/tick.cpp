@@ -11,7 +11,7 @@ void OnTick() {
     const Vehicle vehicle = GET_VEHICLE_PED_IS_IN(playerPed, false);
     TickEnd end = TickEnd::AfterPrompt;
     if (ActiveHeli.helicopter != 0) {
-        end = HandlePilotCommands(playerPed);
+        end = HandlePilotCommands(playerPed, vehicle);
     } else if (vehicle != 0) {
         end = HandleRappelRequest(playerPed, vehicle);
     }

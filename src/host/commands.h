@@ -53,6 +53,11 @@ inline bool IS_THIS_MODEL_A_HELI(Hash model) {
 inline bool IS_PED_DEAD_OR_DYING(Ped ped, bool unknown) {
     return Invoke<bool>(0x3317DEDB88C95038, ped, unknown);
 }
+// False once the host has removed the entity (a handle of 0 names none). The one question a
+// handle that may name nothing can be given.
+inline bool DOES_ENTITY_EXIST(Entity entity) {
+    return Invoke<bool>(0x7239B21A38F536BA, entity);
+}
 // Makes the entity the script's own, so that DELETE_ENTITY removes it.
 inline void SET_ENTITY_AS_MISSION_ENTITY(Entity entity, bool missionEntity, bool scriptHostObject) {
     Invoke<void>(0xAD738C3085FE7E11, entity, missionEntity, scriptHostObject);
@@ -70,6 +75,12 @@ inline bool DOES_VEHICLE_ALLOW_RAPPEL(Vehicle vehicle) {
 inline std::int32_t GET_VEHICLE_MAX_NUMBER_OF_PASSENGERS(Vehicle vehicle) {
     return Invoke<std::int32_t>(0xA7C4F2C6E744A550, vehicle);
 }
+// True for a seat nobody holds. Asked first, since the next question creates an occupant.
+inline bool IS_VEHICLE_SEAT_FREE(Vehicle vehicle, std::int32_t seat, bool isTaskRunning) {
+    return Invoke<bool>(0x22AC59A870E6A669, vehicle, seat, isTaskRunning);
+}
+// Who holds the seat; asked about a free seat of a vehicle of the game's own traffic, the host
+// creates someone there and answers that one.
 inline Ped GET_PED_IN_VEHICLE_SEAT(Vehicle vehicle, std::int32_t seat, bool unknown) {
     return Invoke<Ped>(0xBB40DD2270B65366, vehicle, seat, unknown);
 }

@@ -306,7 +306,7 @@ std::vector<std::string> Steps(std::initializer_list<std::vector<std::string>> p
 
 std::string StayMission(std::int32_t heli, SimVector playerAt, std::int32_t pilot = Cast.pilot) {
     return CallText("TASK_HELI_MISSION", {Int(pilot), Int(heli), "0", Int(Cast.player), Coordinates(playerAt),
-                                          "10", "100", "20", "0", "20", "20", "-1", "0"});
+                                          "10", "100", "20", "-1", "20", "20", "-1", "0"});
 }
 
 void CheckFirstDeployment() {
@@ -333,6 +333,8 @@ void CheckFirstDeployment() {
             CallText("SET_BLOCKING_OF_NON_TEMPORARY_EVENTS", {pilot, "1"}),
             CallText("SET_MODEL_AS_NO_LONGER_NEEDED", {Hash(model)}),
             CallText("TASK_RAPPEL_FROM_HELI", {player, "1"}),
+            "scriptWait(300)",
+            CallText("IS_VEHICLE_SEAT_FREE", {heli, "1", "0"}),
             CallText("IS_ANY_PED_RAPPELLING_FROM_HELI", {heli}),
             CallText("GET_ENTITY_COORDS", {player, "1"}),
             StayMission(Cast.gunship, PlayerDownFromGunship),
@@ -341,10 +343,38 @@ void CheckFirstDeployment() {
     std::size_t end = 0;
     CheckInOrder(
         0, expected,
-        "first deployment, in order: doors 2 and 3, the pair of passengers from seats 1 and 2, the player "
-        "into seat 1, a new pilot from the loaded model with the cannon's firing pattern, the player "
-        "down, the mission",
+        "first deployment, in order: doors 2 and 3, the pair of passengers from seats 1 and 2 waited out "
+        "until the game started their ropes, the player into seat 1, a new pilot from the loaded model with "
+        "the cannon's firing pattern, the player down and waited out in turn, the mission",
         end);
+    const std::vector<std::string> pairWait = {
+        "scriptWait(300)",
+        CallText("IS_VEHICLE_SEAT_FREE", {heli, "1", "0"}),
+        CallText("GET_PED_IN_VEHICLE_SEAT", {heli, "1", "0"}),
+        "scriptWait(100)",
+        CallText("IS_VEHICLE_SEAT_FREE", {heli, "1", "0"}),
+        CallText("IS_VEHICLE_SEAT_FREE", {heli, "2", "0"}),
+        CallText("IS_ANY_PED_RAPPELLING_FROM_HELI", {heli}),
+        CallText("SET_PED_INTO_VEHICLE", {player, heli, "1"}),
+    };
+    CheckInOrder(
+        FindCommandFrom(0, "TASK_RAPPEL_FROM_HELI"), pairWait,
+        "the pair's seats were asked about every 100 ms until the game had started both ropes, 0.7 s "
+        "after the orders, and only then was anyone moved into seat 1",
+        end);
+    const std::size_t order = FindCommandFrom(0, "TASK_RAPPEL_FROM_HELI");
+    std::size_t freed = FindCommandFrom(order, "IS_VEHICLE_SEAT_FREE");
+    while (freed < SimHost.trace.size() &&
+           (SimHost.trace[freed].command == nullptr ||
+            std::string(SimHost.trace[freed].command->name) != "IS_VEHICLE_SEAT_FREE" ||
+            SimHost.trace[freed].result == 0)) {
+        ++freed;
+    }
+    CheckEqual(freed < SimHost.trace.size()
+                   ? static_cast<std::int64_t>(SimHost.trace[freed].timeMs - SimHost.trace[order].timeMs)
+                   : -1,
+               static_cast<std::int64_t>(World.ropeDelayMs),
+               "the game started the first rope 0.7 s after its order, and the plugin saw seat 1 free then");
     CheckEqual(CountOf(0, Marks.commandsBegin, {"CREATE_PED_INSIDE_VEHICLE"}), 1, "one pilot was created");
 }
 
@@ -366,7 +396,7 @@ void CheckPilotCommands() {
         CallText("SET_PED_FIRING_PATTERN", {pilot, Hash(ExpectedRocketFiringPattern)}),
         CallText("OPEN_SEQUENCE_TASK", {Var}),
         CallText("GET_OFFSET_FROM_ENTITY_IN_WORLD_COORDS", {player, "0", "20", "0"}),
-        CallText("TASK_HELI_MISSION", {"0", heli, "0", "0", Coordinates(landingPoint), "4", "100", "20", "0",
+        CallText("TASK_HELI_MISSION", {"0", heli, "0", "0", Coordinates(landingPoint), "4", "100", "20", "-1",
                                        "20", "-10", "-1", "32"}),
         CallText("TASK_SHUFFLE_TO_NEXT_VEHICLE_SEAT", {"0", heli, "0"}),
         CallText("TASK_WARP_PED_INTO_VEHICLE", {"0", heli, "0"}),
@@ -444,17 +474,22 @@ void CheckPassengerLeg() {
     const std::size_t deployment = FindCommandFrom(Marks.passengerBegin, "DOES_VEHICLE_ALLOW_RAPPEL");
     const std::vector<std::string> expected = Steps({
         DeploymentOpening(heli),
+        {
+            CallText("IS_VEHICLE_SEAT_FREE", {heli, "-1", "0"}),
+            CallText("GET_PED_IN_VEHICLE_SEAT", {heli, "-1", "0"}),
+            CallText("IS_PED_DEAD_OR_DYING", {pilot, "1"}),
+            CallText("DOES_VEHICLE_HAVE_WEAPONS", {heli}),
+            CallText("SET_BLOCKING_OF_NON_TEMPORARY_EVENTS", {pilot, "1"}),
+        },
         RopeTurn(crew[0], heli, "1"),
         RopeTurn(Cast.player, heli, "2"),
         {"scriptWait(300)"},
         RopeTurn(crew[1], heli, "1"),
         {
-            CallText("GET_PED_IN_VEHICLE_SEAT", {heli, "-1", "0"}),
-            CallText("IS_PED_DEAD_OR_DYING", {pilot, "1"}),
-            CallText("DOES_VEHICLE_HAVE_WEAPONS", {heli}),
-            CallText("SET_BLOCKING_OF_NON_TEMPORARY_EVENTS", {pilot, "1"}),
+            "scriptWait(300)",
             CallText("IS_ANY_PED_RAPPELLING_FROM_HELI", {heli}),
             "scriptWait(500)",
+            CallText("GET_VEHICLE_PED_IS_IN", {player, "0"}),
             CallText("GET_ENTITY_COORDS", {player, "1"}),
             StayMission(Cast.ferry, PlayerDownFromFerry, Cast.ferryPilot),
         },
@@ -462,9 +497,9 @@ void CheckPassengerLeg() {
     std::size_t end = 0;
     CheckInOrder(
         deployment, expected,
-        "passenger leg, in order: the player goes down from seat 2 paired with the passenger of seat 1, "
-        "the one from seat 3 after them, the driver's seat asked and its own pilot kept at the "
-        "controls, the ropes waited out, the mission around the player",
+        "passenger leg, in order: the driver's seat asked and its own pilot kept at the controls before "
+        "anyone goes down, the player from seat 2 paired with the passenger of seat 1, the one from seat 3 "
+        "after them, each rope waited out, the player found off the helicopter, the mission around them",
         end);
     CheckEqual(CountOf(deployment, Marks.ferryLandBegin, {"TASK_RAPPEL_FROM_HELI"}), 3,
                "three rope orders: the two passengers and the player, the player's once");

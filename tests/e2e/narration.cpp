@@ -73,7 +73,8 @@ void NarrateOpening() {
                 "The player hovers an armed helicopter low and slowly and releases the rappel control:\n"
                 "everyone goes down on ropes, and an AI pilot keeps the helicopter over the player,\n"
                 "who then commands it. Later the player rides as a passenger of a helicopter with its\n"
-                "own pilot, who stays at the controls and follows the player.\n"
+                "own pilot, who stays at the controls and follows the player. This game starts a rope\n"
+                "0.7 s after its order: the plugin waits until it has, before anyone takes that seat.\n"
                 "Times are game time; ON SCREEN lines are what the player reads.\n");
     std::printf("The settings beside the plugin are the HeliCrew.ini the release ships:");
     for (const GameBinding& binding : GameBindings) {

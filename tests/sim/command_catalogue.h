@@ -15,7 +15,7 @@ struct CommandInfo {
     char result;
 };
 
-inline constexpr std::size_t CommandCount = 47;
+inline constexpr std::size_t CommandCount = 49;
 extern const CommandInfo CommandCatalogue[CommandCount];
 
 // The catalogue entry of a hash, or null for a command the host does not know.

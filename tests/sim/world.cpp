@@ -42,6 +42,7 @@ void JudgeWhatTheFrameLeftOpen() {
 
 void WorldStepFrame() {
     JudgeWhatTheFrameLeftOpen();
+    SimWorld::LetTheStrandedFall();
     ++World.frame;
     World.timeMs += WorldFrameMs;
     SimPlatform::AdvanceTickCount(WorldFrameMs);

@@ -15,13 +15,27 @@
 // script does not own, which only lets go of the handle...) lands in World.errors.
 //
 // As in the host, a task command (TASK_*) only gives the ped its task, which the host carries out from
-// its next frame on: a ped ordered to rappel keeps its seat until then. SET_PED_INTO_VEHICLE and
-// CREATE_PED_INSIDE_VEHICLE act at once. DELETE_ENTITY deletes only an entity the script owns: one it
-// created, or one it took over with SET_ENTITY_AS_MISSION_ENTITY; the scene's own entities are not.
+// its next frame on. A rappel order is the slowest of them: the host starts the rope only after a delay
+// that no reference gives (World.ropeDelayMs, or a ped's own), or never, when it ignores the order; until
+// then the ped keeps its seat, and IS_ANY_PED_RAPPELLING_FROM_HELI counts only peds on a rope.
+// SET_PED_INTO_VEHICLE and CREATE_PED_INSIDE_VEHICLE act at once. DELETE_ENTITY deletes only an entity
+// the script owns: one it created, or one it took over with SET_ENTITY_AS_MISSION_ENTITY; the scene's own
+// entities are not. A deleted vehicle's occupants stay where they were, in the air if it flew: the world
+// records every ped a delete of the script's left there.
+//
+// The host's own doings that a script must expect while it waits, each for a test to schedule with
+// WorldAt: a ped dies (WorldKillPed); the host removes a ped or vehicle of its own accord
+// (WorldRemoveByHost), after which its handle names nothing and any use of it but DOES_ENTITY_EXIST is
+// misuse; the host gives such a number to a new ped (WorldGiveHandleToNewPed), which an order by the old
+// handle then reaches. Asking GET_PED_IN_VEHICLE_SEAT about a free seat of a vehicle of the host's
+// ambient population makes the host create an occupant there, as its reference says it does; and
+// OPEN_SEQUENCE_TASK can leave the sequence id 0 (World.sequencesRefused). A helicopter mission whose
+// heading is 0 or more, which holds the nose on that compass heading, and one around a ped who sits in
+// the helicopter itself, are recorded as harm.
 //
 // This header is the whole world for the tests. Behind it, one file per subject: world.cpp (the
-// state, the reset, the frame step), world_entities.cpp (peds, vehicles, seats, push-outs),
-// world_entity_commands.cpp, world_weapons.cpp, world_controls.cpp (controls, aim, scheduled
+// state, the reset, the frame step), world_entities.cpp (peds, vehicles, seats, push-outs, the host's
+// removals), world_entity_commands.cpp, world_weapons.cpp, world_controls.cpp (controls, aim, scheduled
 // events), world_tasks.cpp (rappels, missions, sequences), world_models.cpp, world_text.cpp (feed
 // and help), world_host_memory.cpp (pool, records, weapon blocks, weapon-info table),
 // world_log.cpp (event log, names) and world_commands.cpp (the command table).
@@ -31,7 +45,6 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -44,6 +57,8 @@ inline constexpr std::uint32_t WorldPoolSize = 256;
 // The weapon block holds slot pointers from +104 up to the count at +276: 21 slots.
 inline constexpr std::size_t WorldMaxWeaponSlots = 21;
 inline constexpr std::uint32_t WorldRappelPermissionBit = 0x80;
+// A rope delay that never ends: the host ignores the rappel order.
+inline constexpr std::uint64_t WorldNever = UINT64_MAX;
 
 struct SimVector {
     float x;
@@ -88,9 +103,18 @@ struct SimPed {
     std::uint64_t landsAtMs = 0;
     int rappelCount = 0; // rappels begun
     // The helicopter the ped was ordered to rappel from and has not begun to yet: the host starts
-    // the rope at its next frame, and until then the ped keeps its seat. 0 none.
+    // the rope once ropeStartsAtMs has come, and until then the ped keeps its seat. 0 none.
     std::int32_t rappelOrderedFrom = 0;
+    std::uint64_t ropeStartsAtMs = 0; // WorldNever: the host ignores the order
+    // This ped's own delay from a rappel order to its rope, instead of World.ropeDelayMs.
+    std::optional<std::uint64_t> ropeDelayMs;
     bool ownedByScript = false; // created by the script, or taken over by it
+    // The ped took over the number of an entity gone before, and no host answer has named it to the
+    // script since: an order by that number was meant for the one gone, and reaches this one.
+    bool numberReused = false;
+    // Left in mid-air by a vehicle that went from under it: it falls to fallsToZ at the next frame.
+    std::optional<float> fallsToZ;
+    std::string leftInMidAirBy; // the script's delete that did it, recorded as harm; empty: the host's
     std::vector<SimTask> tasks;
     std::vector<SimHeliMission> missions;
     std::uint32_t firingPattern = 0;
@@ -105,6 +129,9 @@ struct SimVehicle {
     std::string label; // "helicopter", "vehicle"
     bool destroyed = false;
     bool ownedByScript = false; // taken over by the script
+    // Of the host's ambient population, as every vehicle a player finds in the world is: a question
+    // about one of its free seats makes the host create an occupant there. Taken over, it is not.
+    bool ambientPopulation = true;
     SimVector position{};
     float heightAboveGround = 0.0f;
     float speed = 0.0f;
@@ -217,11 +244,19 @@ struct SimWorldState {
     std::int32_t nextHandle = 2;
     std::int32_t aimTarget = 0; // the entity the player free-aims at; 0 none
     std::uint64_t rappelDurationMs = 1500;
+    // From a rappel order to the start of its rope: 0 the next frame; WorldNever, the order is ignored.
+    // No reference of the host gives it (scripts wait up to 3 s); the default lies past a pause of
+    // 300 ms, so that every scenario meets a rope that starts late.
+    std::uint64_t ropeDelayMs = 700;
     std::uint64_t landingDurationMs = 3000; // until a landing sequence has played out
+    // While set, OPEN_SEQUENCE_TASK opens no sequence and leaves the id 0, as the host does when it
+    // has none to give.
+    bool sequencesRefused = false;
     std::map<std::int32_t, SimPed> peds;
-    // Handles of entities deleted since the reset: the host may hand such a number to a new
-    // entity, so a command that still names one would act on someone else.
-    std::set<std::int32_t> deletedHandles;
+    // Handles of entities gone since the reset, with how they went ("deleted before", "removed by the
+    // host"): a command that still names one would, in the host, act on whatever entity has the
+    // number since.
+    std::map<std::int32_t, std::string> goneHandles;
     std::map<std::int32_t, SimVehicle> vehicles;
     std::map<std::uint32_t, SimModel> models;
     std::vector<SimWeaponInfo> weaponInfos;
@@ -283,6 +318,17 @@ void WorldAddVehicleWeapon(std::int32_t vehicle, const char* weaponName, bool vi
 void WorldSetRappelPermission(std::int32_t vehicle, bool allowed);
 // The vehicle's rappel permission word as host memory holds it; 0 for no vehicle.
 std::uint32_t WorldRappelPermissionWord(std::int32_t vehicle);
+// The host's own doings, for WorldAt. The ped dies where it is; in a seat it stays seated.
+void WorldKillPed(std::int32_t ped);
+// The host removes a ped or vehicle of its own accord: the handle then names nothing, and any
+// command but DOES_ENTITY_EXIST that names it is misuse. A vehicle's occupants and rappellers stay
+// where they were and fall at the next frame; being the host's doing, that is not recorded.
+void WorldRemoveByHost(std::int32_t entity);
+// The host gives the number of an entity gone (deleted or removed) to a new ped of its own, standing
+// at `position`: until a host answer names the number to the script again, every order by it is
+// recorded as meant for the one gone. Answers the handle; 0, with an error, for a number in use.
+std::int32_t WorldGiveHandleToNewPed(std::int32_t handle, const char* label, SimVector position);
+
 // Frames from its request until the model has loaded: 0 loaded now, < 0 never.
 void WorldSetModelLoading(const char* modelName, int loadFrames);
 SimModel* WorldFindModel(const char* modelName);

@@ -31,10 +31,12 @@ constexpr CommandHandler CommandHandlers[] = {
     {"GET_ENTITY_MODEL", GetEntityModel},
     {"IS_THIS_MODEL_A_HELI", IsThisModelAHeli},
     {"IS_PED_DEAD_OR_DYING", IsPedDeadOrDying},
+    {"DOES_ENTITY_EXIST", DoesEntityExist},
     {"SET_ENTITY_AS_MISSION_ENTITY", SetEntityAsMissionEntity},
     {"DELETE_ENTITY", DeleteEntity},
     {"DOES_VEHICLE_ALLOW_RAPPEL", DoesVehicleAllowRappel},
     {"GET_VEHICLE_MAX_NUMBER_OF_PASSENGERS", GetVehicleMaxNumberOfPassengers},
+    {"IS_VEHICLE_SEAT_FREE", IsVehicleSeatFree},
     {"GET_PED_IN_VEHICLE_SEAT", GetPedInVehicleSeat},
     {"SET_VEHICLE_DOOR_OPEN", SetVehicleDoorOpen},
     {"SET_PED_INTO_VEHICLE", SetPedIntoVehicle},
@@ -67,31 +69,63 @@ constexpr CommandHandler CommandHandlers[] = {
     {"END_TEXT_COMMAND_DISPLAY_HELP", EndTextCommandDisplayHelp},
 };
 
-// A command that names an entity deleted before would, in the host, act on whatever entity the
-// host has handed that number to since, a question as much as an order: the world refuses to
-// guess and records it.
-bool NamesDeletedEntity(const CommandInfo& command, const std::uint64_t* args) {
+// A command that names an entity gone (deleted, or removed by the host) would, in the host, act
+// on whatever entity the host has handed that number to since, a question as much as an order: the
+// world refuses to guess and records it. DOES_ENTITY_EXIST alone is asked to learn just that.
+bool NamesGoneEntity(const CommandInfo& command, const std::uint64_t* args) {
+    if (std::strcmp(command.name, "DOES_ENTITY_EXIST") == 0) {
+        return false;
+    }
     bool named = false;
     for (std::size_t i = 0; command.arguments[i] != '\0'; ++i) {
         const std::int32_t handle = Int(args, i);
-        if (command.arguments[i] == 'h' && handle != 0 && World.deletedHandles.count(handle) != 0) {
+        const auto gone = World.goneHandles.find(handle);
+        if (command.arguments[i] == 'h' && handle != 0 && gone != World.goneHandles.end()) {
             World.errors.push_back(std::string(command.name) + " was handed " + std::to_string(handle) +
-                                   ", deleted before");
+                                   ", " + gone->second);
             named = true;
         }
     }
     return named;
 }
 
+// An order (a command whose answer is not read) by a number the host has given to a new ped since
+// the script learnt it was meant for the one gone, and reaches the new one. A question does no harm.
+void JudgeOrderByReusedNumber(const CommandInfo& command, const std::uint64_t* args) {
+    if (command.result != '-') {
+        return;
+    }
+    for (std::size_t i = 0; command.arguments[i] != '\0'; ++i) {
+        const SimPed* ped = command.arguments[i] == 'h' ? WorldFindPed(Int(args, i)) : nullptr;
+        if (ped != nullptr && ped->numberReused) {
+            World.errors.push_back(std::string(command.name) + " was handed " + std::to_string(ped->handle) +
+                                   ", a number the host has given to " + WorldEntityName(ped->handle) +
+                                   " since");
+        }
+    }
+}
+
+// A host answer that names a ped tells the script what the number stands for now.
+void LearnAnsweredPed(const CommandInfo& command, const std::uint64_t* result) {
+    if (command.result != 'h') {
+        return;
+    }
+    if (SimPed* ped = WorldFindPed(static_cast<std::int32_t>(static_cast<std::uint32_t>(result[0])))) {
+        ped->numberReused = false;
+    }
+}
+
 } // namespace
 
 void WorldRunCommand(const CommandInfo& command, const std::uint64_t* args, std::uint64_t* result) {
-    if (NamesDeletedEntity(command, args)) {
+    if (NamesGoneEntity(command, args)) {
         return;
     }
+    JudgeOrderByReusedNumber(command, args);
     for (const CommandHandler& handler : CommandHandlers) {
         if (std::strcmp(handler.name, command.name) == 0) {
             handler.run(args, result);
+            LearnAnsweredPed(command, result);
             return;
         }
     }

@@ -1,5 +1,7 @@
-// The scene's entities: peds and vehicles, made, seated and deleted. A host command that puts a
-// ped into a seat someone else holds throws that one out, and the world records it as misuse.
+// The scene's entities: peds and vehicles, made, seated, deleted, and removed, killed or renumbered
+// by the host of its own accord. A host command that puts a ped into a seat someone else holds
+// throws that one out, and the world records it as misuse; so is every ped that a delete of the
+// script's leaves in mid-air.
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -38,6 +40,50 @@ void RecordPushOut(const SimPed& pushed, const SimVehicle& vehicle, std::int32_t
     World.errors.push_back(std::string(command) + " pushed " + WorldEntityName(pushed.handle) + " out of " +
                            SimWorld::SeatName(seat) + " of " + WorldEntityName(vehicle.handle) + ", " +
                            height + " m above the ground");
+}
+
+// A new ped record under the handle, published in the pool.
+std::int32_t AddPed(std::int32_t handle, const char* label, const char* modelName) {
+    SimPed ped;
+    ped.handle = handle;
+    ped.model = WorldHash(modelName);
+    ped.label = label;
+    SimWorld::BuildPedMemory(ped);
+    World.peds[handle] = std::move(ped);
+    return handle;
+}
+
+// The vehicle goes from under its occupants and the peds on its ropes: they stay where they were,
+// and fall at the next frame unless it stood on the ground. by: the script's command that did it,
+// recorded then as harm; empty when the host did it.
+void StrandAboard(const SimVehicle& vehicle, const std::string& by) {
+    const SimVector ground = SimWorld::GroundBelow(vehicle);
+    for (auto& [pedHandle, ped] : World.peds) {
+        if (ped.vehicle != vehicle.handle && ped.rappellingFrom != vehicle.handle) {
+            continue;
+        }
+        SimWorld::Unseat(ped);
+        ped.rappellingFrom = 0;
+        ped.position = vehicle.position;
+        if (vehicle.heightAboveGround > 0.0f) {
+            ped.fallsToZ = ground.z;
+            ped.leftInMidAirBy = by;
+        }
+    }
+}
+
+void RemovePed(std::int32_t handle, const char* howGone) {
+    SimWorld::Unseat(World.peds.at(handle));
+    SimWorld::UnpublishObject(handle);
+    World.peds.erase(handle);
+    World.goneHandles[handle] = howGone;
+}
+
+void RemoveVehicle(std::int32_t handle, const std::string& strandedBy, const char* howGone) {
+    StrandAboard(World.vehicles.at(handle), strandedBy);
+    SimWorld::UnpublishObject(handle);
+    World.vehicles.erase(handle);
+    World.goneHandles[handle] = howGone;
 }
 
 } // namespace
@@ -138,30 +184,32 @@ bool IsEntityDead(std::int32_t handle) {
 }
 
 void DeletePed(std::int32_t handle) {
-    SimPed& ped = World.peds.at(handle);
-    Unseat(ped);
     WorldLog("deletes " + WorldEntityName(handle));
-    UnpublishObject(handle);
-    World.peds.erase(handle);
-    World.deletedHandles.insert(handle);
+    RemovePed(handle, "deleted before");
 }
 
 void DeleteVehicle(std::int32_t handle) {
-    SimVehicle& vehicle = World.vehicles.at(handle);
-    WorldLog("deletes " + WorldEntityName(handle));
-    for (auto& [pedHandle, ped] : World.peds) {
-        if (ped.vehicle == handle) {
-            Unseat(ped);
-            ped.position = GroundBelow(vehicle);
+    const std::string name = WorldEntityName(handle);
+    WorldLog("deletes " + name);
+    RemoveVehicle(handle, "DELETE_ENTITY of " + name, "deleted before");
+}
+
+void LetTheStrandedFall() {
+    for (auto& [handle, ped] : World.peds) {
+        if (!ped.fallsToZ) {
+            continue;
         }
-        if (ped.rappellingFrom == handle) {
-            ped.rappellingFrom = 0;
-            ped.position = GroundBelow(vehicle);
+        if (!ped.leftInMidAirBy.empty()) {
+            char height[32];
+            std::snprintf(height, sizeof height, "%.1f", static_cast<double>(ped.position.z - *ped.fallsToZ));
+            World.errors.push_back(ped.leftInMidAirBy + " left " + WorldEntityName(handle) + " in mid-air, " +
+                                   height + " m above the ground");
         }
+        ped.position.z = *ped.fallsToZ;
+        ped.fallsToZ.reset();
+        ped.leftInMidAirBy.clear();
+        WorldLog(WorldEntityName(handle) + " falls to the ground");
     }
-    UnpublishObject(handle);
-    World.vehicles.erase(handle);
-    World.deletedHandles.insert(handle);
 }
 
 } // namespace SimWorld
@@ -192,13 +240,7 @@ std::int32_t WorldCreatePed(const char* label, const char* modelName) {
     if (handle == 0) {
         return 0;
     }
-    SimPed ped;
-    ped.handle = handle;
-    ped.model = WorldHash(modelName);
-    ped.label = label;
-    SimWorld::BuildPedMemory(ped);
-    World.peds[handle] = std::move(ped);
-    return handle;
+    return AddPed(handle, label, modelName);
 }
 
 void WorldSeatPed(std::int32_t ped, std::int32_t vehicle, std::int32_t seat) {
@@ -226,6 +268,44 @@ void WorldSetPassengerSeats(std::int32_t vehicle, std::int32_t passengerSeats) {
     }
     carrier->passengerSeats = passengerSeats;
     carrier->occupants.resize(static_cast<std::size_t>(passengerSeats + 1), 0);
+}
+
+void WorldKillPed(std::int32_t ped) {
+    SimPed* dying = WorldFindPed(ped);
+    if (dying == nullptr) {
+        World.errors.push_back("WorldKillPed: no ped " + std::to_string(ped));
+        return;
+    }
+    dying->alive = false;
+    WorldLog(WorldEntityName(ped) + " dies");
+}
+
+void WorldRemoveByHost(std::int32_t entity) {
+    const bool isPed = WorldFindPed(entity) != nullptr;
+    if (entity == World.playerPed || (!isPed && WorldFindVehicle(entity) == nullptr)) {
+        World.errors.push_back("WorldRemoveByHost: the host removes no " + WorldEntityName(entity));
+        return;
+    }
+    WorldLog("the host removes " + WorldEntityName(entity));
+    if (isPed) {
+        RemovePed(entity, "removed by the host");
+    } else {
+        RemoveVehicle(entity, "", "removed by the host");
+    }
+}
+
+std::int32_t WorldGiveHandleToNewPed(std::int32_t handle, const char* label, SimVector position) {
+    if (World.goneHandles.erase(handle) == 0) {
+        World.errors.push_back("WorldGiveHandleToNewPed: " + std::to_string(handle) +
+                               " is not a number gone");
+        return 0;
+    }
+    AddPed(handle, label, "sim_ped_crew");
+    SimPed& ped = World.peds.at(handle);
+    ped.position = position;
+    ped.numberReused = true;
+    WorldLog("the host gives number " + std::to_string(handle) + " to a new " + label);
+    return handle;
 }
 
 SimPed* WorldFindPed(std::int32_t handle) {

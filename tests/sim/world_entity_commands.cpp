@@ -1,5 +1,5 @@
 // The host commands that ask about the player, peds and vehicles and change them: where they
-// are, who sits where, doors, seating, creation and deletion.
+// are, whether they still exist, who sits where, doors, seating, creation and deletion.
 #include <string>
 
 #include "world.h"
@@ -55,8 +55,16 @@ void IsPedDeadOrDying(Args args, Result result) {
     ReturnBool(result, IsEntityDead(handle));
 }
 
+// The one question about a handle that names nothing which is no misuse: it is how a script learns
+// that the host has removed the entity.
+void DoesEntityExist(Args args, Result result) {
+    const std::int32_t handle = Int(args, 0);
+    ReturnBool(result, WorldFindPed(handle) != nullptr || WorldFindVehicle(handle) != nullptr);
+}
+
 // Takes the entity over for the script, the one way to make DELETE_ENTITY remove an entity the
-// script did not create. The player's ped is the game's and never the script's.
+// script did not create; a vehicle taken over is no longer the ambient population's. The player's
+// ped is the game's and never the script's.
 void SetEntityAsMissionEntity(Args args, Result) {
     const std::int32_t handle = Int(args, 0);
     if (handle == World.playerPed && handle != 0) {
@@ -67,6 +75,7 @@ void SetEntityAsMissionEntity(Args args, Result) {
         ped->ownedByScript = true;
     } else if (SimVehicle* vehicle = WorldFindVehicle(handle)) {
         vehicle->ownedByScript = true;
+        vehicle->ambientPopulation = false;
     } else {
         WorldLog("SET_ENTITY_AS_MISSION_ENTITY of " + WorldEntityName(handle) + " takes over nothing");
         return;
@@ -82,8 +91,8 @@ void DeleteEntity(Args args, Result) {
     const SimVehicle* vehicle = WorldFindVehicle(handle);
     if (handle == World.playerPed && handle != 0) {
         World.errors.push_back("the player's ped was handed to DELETE_ENTITY");
-    } else if (World.deletedHandles.count(handle) != 0) {
-        World.errors.push_back("DELETE_ENTITY was handed " + std::to_string(handle) + ", deleted before");
+    } else if (const auto gone = World.goneHandles.find(handle); gone != World.goneHandles.end()) {
+        World.errors.push_back("DELETE_ENTITY was handed " + std::to_string(handle) + ", " + gone->second);
     } else if ((ped != nullptr && !ped->ownedByScript) || (vehicle != nullptr && !vehicle->ownedByScript)) {
         World.errors.push_back(
             "DELETE_ENTITY of " + WorldEntityName(handle) +
@@ -109,8 +118,34 @@ void GetVehicleMaxNumberOfPassengers(Args args, Result result) {
               vehicle == nullptr ? 0 : vehicle->reportedPassengerSeats.value_or(vehicle->passengerSeats));
 }
 
+// A seat the vehicle lacks is no free seat.
+void IsVehicleSeatFree(Args args, Result result) {
+    const SimVehicle* vehicle = WorldFindVehicle(Int(args, 0));
+    const std::int32_t seat = Int(args, 1);
+    ReturnBool(result,
+               vehicle != nullptr && IsSeat(*vehicle, seat) && WorldSeatOccupant(vehicle->handle, seat) == 0);
+}
+
+// Asked about a free seat of a vehicle of its ambient population, the host fills the seat with a
+// ped of its own and answers that one: someone the player never saw board, who then sits in the
+// way of the ropes or at the controls.
 void GetPedInVehicleSeat(Args args, Result result) {
-    ReturnInt(result, WorldSeatOccupant(Int(args, 0), Int(args, 1)));
+    const std::int32_t handle = Int(args, 0);
+    const std::int32_t seat = Int(args, 1);
+    SimVehicle* vehicle = WorldFindVehicle(handle);
+    if (vehicle != nullptr && vehicle->ambientPopulation && IsSeat(*vehicle, seat) &&
+        WorldSeatOccupant(handle, seat) == 0) {
+        const std::int32_t created = WorldCreatePed("ambient passenger", "sim_ped_crew");
+        if (created != 0) {
+            SeatPed(World.peds.at(created), *vehicle, seat, nullptr);
+            World.errors.push_back("GET_PED_IN_VEHICLE_SEAT about " + SeatName(seat) + " of " +
+                                   WorldEntityName(handle) + ", which was free, made the host create " +
+                                   WorldEntityName(created) + " there");
+            WorldLog("the host creates " + WorldEntityName(created) + " in " + SeatName(seat) + " of " +
+                     WorldEntityName(handle));
+        }
+    }
+    ReturnInt(result, WorldSeatOccupant(handle, seat));
 }
 
 void SetVehicleDoorOpen(Args args, Result) {

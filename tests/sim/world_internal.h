@@ -54,9 +54,13 @@ const SimVehicle* CarrierOf(std::int32_t handle);
 std::uint32_t EntityModel(std::int32_t handle);
 // True for a destroyed vehicle, a dead ped and a handle of nothing.
 bool IsEntityDead(std::int32_t handle);
-// Remove an existing entity; a vehicle's occupants and rappellers stand on the ground below it.
+// Delete an existing entity for the script; a vehicle's occupants and rappellers stay where they
+// were, and the next frame records each one left in mid-air.
 void DeletePed(std::int32_t handle);
 void DeleteVehicle(std::int32_t handle);
+// Peds left in mid-air since the last frame fall to the ground; those a delete of the script's left
+// there are recorded as harm.
+void LetTheStrandedFall();
 
 // ---- Vehicle weapons (world_weapons.cpp) ---------------------------------------------------
 
@@ -99,10 +103,12 @@ void GetEntityHeightAboveGround(Args args, Result result);
 void GetEntitySpeed(Args args, Result result);
 void GetEntityModel(Args args, Result result);
 void IsPedDeadOrDying(Args args, Result result);
+void DoesEntityExist(Args args, Result result);
 void SetEntityAsMissionEntity(Args args, Result result);
 void DeleteEntity(Args args, Result result);
 void DoesVehicleAllowRappel(Args args, Result result);
 void GetVehicleMaxNumberOfPassengers(Args args, Result result);
+void IsVehicleSeatFree(Args args, Result result);
 void GetPedInVehicleSeat(Args args, Result result);
 void SetVehicleDoorOpen(Args args, Result result);
 void SetPedIntoVehicle(Args args, Result result);

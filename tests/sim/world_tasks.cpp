@@ -1,6 +1,8 @@
-// Orders for peds: rappels that take time on the rope, helicopter missions, task sequences that
-// are opened, filled, closed, performed and cleared, and the landing a performed sequence plays
-// out after a while.
+// Orders for peds: rappels whose rope starts late or never and then takes time, helicopter
+// missions and the harm a heading or a target aboard does, task sequences that are opened (or
+// refused), filled, closed, performed and cleared, and the landing a performed sequence plays out
+// after a while.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -112,7 +114,7 @@ void LandRappellers() {
 void StartOrderedRappels() {
     for (auto& [handle, ped] : World.peds) {
         const std::int32_t heli = ped.rappelOrderedFrom;
-        if (heli == 0) {
+        if (heli == 0 || ped.ropeStartsAtMs > World.timeMs) {
             continue;
         }
         ped.rappelOrderedFrom = 0;
@@ -130,17 +132,18 @@ void StartOrderedRappels() {
     }
 }
 
-// A ped whose rappel is ordered counts from the order on, as the host's own task does.
+// Only a ped on the rope counts: one ordered down and still in its seat does not.
 void IsAnyPedRappellingFromHeli(Args args, Result result) {
     const std::int32_t heli = Int(args, 0);
     bool any = false;
     for (const auto& [handle, ped] : World.peds) {
-        any = any || (heli != 0 && (ped.rappellingFrom == heli || ped.rappelOrderedFrom == heli));
+        any = any || (heli != 0 && ped.rappellingFrom == heli);
     }
     ReturnBool(result, any);
 }
 
-// The order alone: the ped keeps its seat until the host's next frame begins the rope.
+// The order alone: the ped keeps its seat until the host begins the rope, a frame or seconds later,
+// or for good when the host ignores the order.
 void TaskRappelFromHeli(Args args, Result) {
     const std::int32_t handle = Int(args, 0);
     SimPed* ped = WorldFindPed(handle);
@@ -153,9 +156,33 @@ void TaskRappelFromHeli(Args args, Result) {
         WorldLog(WorldEntityName(handle) + " cannot rappel: is not in a helicopter");
         return;
     }
+    const std::uint64_t delay = ped->ropeDelayMs.value_or(World.ropeDelayMs);
     ped->rappelOrderedFrom = ped->vehicle;
-    WorldLog(WorldEntityName(handle) + " is ordered to rappel from " + SeatName(ped->seat));
+    ped->ropeStartsAtMs = delay == WorldNever ? WorldNever : World.timeMs + delay;
+    WorldLog(WorldEntityName(handle) + " is ordered to rappel from " + SeatName(ped->seat) +
+             (delay == WorldNever ? ", an order the host ignores" : ""));
 }
+
+namespace {
+
+// A heading of 0 or more holds the nose on that compass heading, whichever way the helicopter flies;
+// -1 leaves it to the pilot. A mission around a ped who sits in the helicopter itself has the pilot
+// fly after its own passenger.
+void JudgeHeliMission(const SimHeliMission& mission) {
+    if (!(mission.heading < 0.0f)) {
+        char heading[32];
+        std::snprintf(heading, sizeof heading, "%.1f", static_cast<double>(mission.heading));
+        World.errors.push_back("TASK_HELI_MISSION gave " + WorldEntityName(mission.aircraft) +
+                               " the heading " + heading + ": its nose stays on it whichever way it flies");
+    }
+    const SimPed* target = WorldFindPed(mission.targetPed);
+    if (target != nullptr && mission.aircraft != 0 && target->vehicle == mission.aircraft) {
+        World.errors.push_back("TASK_HELI_MISSION sent " + WorldEntityName(mission.aircraft) + " around " +
+                               WorldEntityName(mission.targetPed) + ", who sits in it");
+    }
+}
+
+} // namespace
 
 void TaskHeliMission(Args args, Result) {
     SimTask task{"heli mission", {}, Int(args, 1), 0};
@@ -166,6 +193,7 @@ void TaskHeliMission(Args args, Result) {
                                   Int(args, 11),   Int(args, 12),
                                   Float(args, 13), Int(args, 14),
                                   World.timeMs};
+    JudgeHeliMission(task.mission);
     const std::int32_t pilot = Int(args, 0);
     GiveTask(pilot, task);
     if (pilot != 0 && WorldFindPed(pilot) != nullptr) {
@@ -179,6 +207,11 @@ void OpenSequenceTask(Args args, Result) {
     if (World.openSequence != 0) {
         World.errors.push_back("OPEN_SEQUENCE_TASK while sequence " + std::to_string(World.openSequence) +
                                " is still open");
+    }
+    if (World.sequencesRefused) {
+        WriteVariable(args, 0, 0);
+        WorldLog("the host has no task sequence to give: OPEN_SEQUENCE_TASK leaves the id 0");
+        return;
     }
     const std::int32_t id = World.nextSequenceId++;
     World.sequences[id] = SimSequence{};

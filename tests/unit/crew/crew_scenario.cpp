@@ -6,6 +6,7 @@
 
 #include "crew/crew_state.h"
 #include "crew/tick.h"
+#include "host/commands.h"
 #include "host/script_hook.h"
 #include "linked_host_image.h"
 #include "sim_platform.h"
@@ -142,6 +143,15 @@ void CrewScenario::RequestRappel() {
     RunTick();
 }
 
+RappelOutcome CrewScenario::RequestRappelOutcome() {
+    EXPECT_EQ(ActiveHeli.helicopter, 0) << "the tick would run the pilot commands instead";
+    ReleaseNow(KeyBindings.rappelControl);
+    const Ped me = PLAYER_PED_ID();
+    const RappelOutcome outcome = Stepwise::HandleRappelRequest(me, GET_VEHICLE_PED_IS_IN(me, false));
+    scriptWait(0);
+    return outcome;
+}
+
 std::int32_t CrewScenario::DeployArmed(std::initializer_list<const char*> weapons) {
     const std::int32_t heli = HoverArmed(weapons);
     RequestRappel();
@@ -210,7 +220,8 @@ std::vector<std::string> CrewScenario::SeatSteps(std::size_t from,
     std::vector<std::string> steps = TraceNamed(from, names);
     steps.erase(std::remove_if(steps.begin(), steps.end(),
                                [](const std::string& step) {
-                                   return step == Wait(0) || step == Wait(500) || step == Wait(5);
+                                   return step == Wait(0) || step == Wait(100) || step == Wait(500) ||
+                                          step == Wait(5);
                                }),
                 steps.end());
     return steps;

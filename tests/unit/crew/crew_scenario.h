@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "config/key_bindings.h"
+#include "crew/rappel_deployment.h"
 #include "sim_host.h"
 #include "world.h"
 
@@ -72,6 +73,9 @@ class CrewScenario : public ::testing::Test {
     void ReleaseNow(std::int32_t control);
     // Releases the rappel control and runs the tick that handles it, the whole deployment included.
     void RequestRappel();
+    // The same tick without its prompt step (the scene's prompt is never due), answering where
+    // the request ended. Only while no helicopter is active, as the tick calls the request.
+    RappelOutcome RequestRappelOutcome();
     // A deployment from an armed transport, the player and no passengers aboard; leaves the
     // helicopter active, the player on the ground and the created pilot at the controls.
     std::int32_t DeployArmed(std::initializer_list<const char*> weapons);
@@ -90,9 +94,9 @@ class CrewScenario : public ::testing::Test {
     std::vector<std::string> TraceFrom(std::size_t from, std::initializer_list<const char*> names = {}) const;
     // What a deployment decides of who sits where and who goes down, from index `from` on: the
     // seat changes, ropes and removals (each with its take-over), and the commands named in
-    // `also` (a wait as "scriptWait"). Of the waits only the pauses between pairs are kept: the
-    // polls of the ropes (500 ms) and of a model (5 ms), and the frames handed back (0), are left
-    // out.
+    // `also` (a wait as "scriptWait"). Of the waits only the pauses after rope orders are kept: the
+    // polls of the seats ordered down (100 ms), of the ropes (500 ms) and of a model (5 ms), and
+    // the frames handed back (0), are left out.
     std::vector<std::string> SeatSteps(std::size_t from, std::initializer_list<const char*> also = {}) const;
     std::size_t TraceMark() const { return SimHost.trace.size(); }
     std::size_t CountCalls(const char* name, std::size_t from = 0) const;

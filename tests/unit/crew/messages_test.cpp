@@ -130,6 +130,7 @@ TEST_F(Messages, TheCommandPromptListsWeaponChangeOnlyWithMoreThanOneWeapon) {
         SCOPED_TRACE(c.weapons.size());
         ResetScene();
         ActiveHeli.helicopter = WorldCreateVehicle("sim_heli_gunship", SimVector{0.0f, 0.0f, 20.0f}, 20.0f);
+        ActiveHeli.pilot = AddPassenger(ActiveHeli.helicopter, WorldDriverSeat);
         ActiveHeli.weaponList = c.weapons;
         MessageState.lastPromptTick = 0;
         RunTick();

@@ -56,12 +56,14 @@ TEST_F(PilotCommands, WhileAttackIsHeldThePilotFiresAtTheAimedPointAbout500msApa
         EXPECT_EQ(CountCalls("SET_CURRENT_PED_VEHICLE_WEAPON", mark), 0u);
 
         std::vector<std::string> firstAttack = TraceFrom(mark);
-        firstAttack.resize(12);
+        firstAttack.resize(14);
         EXPECT_EQ(
             firstAttack,
             (std::vector<std::string>{
                 Call("PLAYER_PED_ID"),
                 Call("GET_VEHICLE_PED_IS_IN", player, 0),
+                Call("DOES_ENTITY_EXIST", heli),
+                Call("DOES_ENTITY_EXIST", pilot),
                 Call("IS_CONTROL_PRESSED", 0, AttackControl),
                 Call("PLAYER_ID"),
                 Call("GET_ENTITY_PLAYER_IS_FREE_AIMING_AT", World.playerId, AnyAddress{}),
@@ -71,7 +73,7 @@ TEST_F(PilotCommands, WhileAttackIsHeldThePilotFiresAtTheAimedPointAbout500msApa
                 Wait(500),
                 Call("GET_ENTITY_COORDS", player, 1),
                 Call("TASK_HELI_MISSION", pilot, heli, 0, player, 100.0f, 200.0f, 30.0f, 10, 100.0f, 20.0f,
-                     0.0f, 20, 20, -1.0f, 0),
+                     -1.0f, 20, 20, -1.0f, 0),
                 Wait(0),
                 Call("PLAYER_PED_ID"),
             }));
@@ -152,17 +154,21 @@ TEST_F(PilotCommands, WeaponChangeWithOneNoneOrAnUnlistedCurrentWeaponSelectsNot
 
 // The landing sequence moves the pilot over to the front seat, so that the player can take the
 // controls; someone else in that seat, living or dead, would be thrown out, so the pilot then
-// stays at the controls.
+// stays at the controls. A host that gives no task sequence (its id left 0) gets no order at all,
+// and the helicopter stays active for a later release.
 TEST_F(PilotCommands, LandGivesThePilotTheLandingSequenceAndEndsTheActiveState) {
     struct Case {
         const char* name;
         std::string seats;          // seat 0 first, as Board reads it
         std::optional<char> driver; // the helicopter's own driver, who then flies it
         bool movesOver;
+        bool sequenceRefused = false;
     } const cases[] = {
         {"nobody in front: the pilot moves over", "-----", std::nullopt, true},
         {"a living front passenger aboard, the helicopter's own driver flying", "LP---", 'L', false},
         {"a dead front passenger left aboard", "D----", std::nullopt, false},
+        {"the host gives no task sequence: nothing is ordered, the helicopter stays active", "-----",
+         std::nullopt, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -175,29 +181,44 @@ TEST_F(PilotCommands, LandGivesThePilotTheLandingSequenceAndEndsTheActiveState) 
         const std::int32_t front = WorldSeatOccupant(heli, 0);
         EXPECT_EQ(front == 0, c.movesOver);
         const std::int32_t sequence = World.nextSequenceId;
+        World.sequencesRefused = c.sequenceRefused;
+        const std::size_t tasksBefore = WorldFindPed(pilot)->tasks.size();
         const std::size_t mark = TraceMark();
         ReleaseNow(KeyBindings.landControl);
         RunTick();
 
-        std::vector<std::string> expected = {
-            Call("GET_PED_IN_VEHICLE_SEAT", heli, 0, 0),
-            Call("OPEN_SEQUENCE_TASK", AnyAddress{}),
-            Call("GET_OFFSET_FROM_ENTITY_IN_WORLD_COORDS", player, 0.0f, 20.0f, 0.0f),
-            Call("TASK_HELI_MISSION", 0, heli, 0, 0, 100.0f, 220.0f, 30.0f, 4, 100.0f, 20.0f, 0.0f, 20, -10,
-                 -1.0f, 32),
-        };
-        if (c.movesOver) {
-            expected.push_back(Call("TASK_SHUFFLE_TO_NEXT_VEHICLE_SEAT", 0, heli, 0));
-            expected.push_back(Call("TASK_WARP_PED_INTO_VEHICLE", 0, heli, 0));
+        std::vector<std::string> expected = {Call("IS_VEHICLE_SEAT_FREE", heli, 0, 0)};
+        if (front != 0) {
+            expected.push_back(Call("GET_PED_IN_VEHICLE_SEAT", heli, 0, 0));
         }
-        expected.push_back(Call("CLOSE_SEQUENCE_TASK", sequence));
-        expected.push_back(Call("TASK_PERFORM_SEQUENCE", pilot, sequence));
-        expected.push_back(Call("CLEAR_SEQUENCE_TASK", AnyAddress{}));
+        expected.push_back(Call("OPEN_SEQUENCE_TASK", AnyAddress{}));
+        if (!c.sequenceRefused) {
+            expected.push_back(Call("GET_OFFSET_FROM_ENTITY_IN_WORLD_COORDS", player, 0.0f, 20.0f, 0.0f));
+            expected.push_back(Call("TASK_HELI_MISSION", 0, heli, 0, 0, 100.0f, 220.0f, 30.0f, 4, 100.0f,
+                                    20.0f, -1.0f, 20, -10, -1.0f, 32));
+            if (c.movesOver) {
+                expected.push_back(Call("TASK_SHUFFLE_TO_NEXT_VEHICLE_SEAT", 0, heli, 0));
+                expected.push_back(Call("TASK_WARP_PED_INTO_VEHICLE", 0, heli, 0));
+            }
+            expected.push_back(Call("CLOSE_SEQUENCE_TASK", sequence));
+            expected.push_back(Call("TASK_PERFORM_SEQUENCE", pilot, sequence));
+            expected.push_back(Call("CLEAR_SEQUENCE_TASK", AnyAddress{}));
+        }
         expected.push_back(Wait(0));
-        EXPECT_EQ(TraceFrom(mark + 5), expected);
-        EXPECT_EQ(ActiveHeli.helicopter, 0);
+        EXPECT_EQ(TraceFrom(mark + 7), expected);
         EXPECT_EQ(ActiveHeli.pilot, pilot) << "kept for the next rappel";
         EXPECT_EQ(ActiveHeli.weaponList.size(), 2u);
+        EXPECT_TRUE(World.sequences.empty()) << "cleared, or none opened";
+        if (c.sequenceRefused) {
+            EXPECT_EQ(ActiveHeli.helicopter, heli) << "still active";
+            EXPECT_EQ(WorldFindPed(pilot)->tasks.size(), tasksBefore) << "no order at all";
+            World.sequencesRefused = false;
+            const std::size_t again = TraceMark();
+            ReleaseNow(KeyBindings.landControl);
+            RunTick();
+            EXPECT_EQ(CountCalls("TASK_PERFORM_SEQUENCE", again), 1u) << "a later release lands";
+        }
+        EXPECT_EQ(ActiveHeli.helicopter, 0);
         const std::vector<SimTask>& tasks = WorldFindPed(pilot)->tasks;
         ASSERT_GE(tasks.size(), c.movesOver ? 3u : 1u);
         if (c.movesOver) {
@@ -207,7 +228,6 @@ TEST_F(PilotCommands, LandGivesThePilotTheLandingSequenceAndEndsTheActiveState) 
         } else {
             EXPECT_EQ(tasks.back().kind, "heli mission");
         }
-        EXPECT_TRUE(World.sequences.empty()) << "cleared";
 
         const std::size_t next = TraceMark();
         RunTick();
@@ -253,15 +273,26 @@ TEST_F(PilotCommands, AfterLandingTheKeptPilotFliesTheNextDeployment) {
 
 // The helicopter is one the player found in the world, and an adopted pilot one of the world's
 // peds: the host deletes neither until the script has taken it over, and would leave the
-// helicopter in the air with nobody at the controls.
+// helicopter in the air with nobody at the controls. Whoever else is still aboard would be left in
+// mid-air when it goes: they go with it, taken over first.
 TEST_F(PilotCommands, DeleteTakesOverAndRemovesTheHelicopterAndThePilotThroughTheirHandles) {
-    for (const bool adopted : {false, true}) {
-        SCOPED_TRACE(adopted ? "the front passenger adopted as the pilot" : "a pilot created for it");
+    struct Case {
+        const char* name;
+        std::string seats;               // seat 0 first, as Board reads it
+        std::optional<char> driver;      // the helicopter's own driver, who then flies it
+        std::vector<std::string> aboard; // left aboard after the deployment, removed first
+    } const cases[] = {
+        {"a pilot created for it", "---", std::nullopt, {}},
+        {"the front passenger adopted as the pilot", "L--", std::nullopt, {}},
+        {"a dead passenger left in seat 3", "---D-", std::nullopt, {"S3"}},
+        {"a dead front passenger left aboard", "D--", std::nullopt, {"S0"}},
+        {"a living front passenger kept aboard while the helicopter's own driver flew", "LP-", 'L', {"S0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         ResetScene();
         const std::int32_t heli = HoverArmed({"heli_cannon"});
-        if (adopted) {
-            AddPassenger(heli, 0);
-        }
+        const SceneNames names = Board(heli, c.seats, c.driver);
         RequestRappel();
         const std::int32_t pilot = ActiveHeli.pilot;
         ASSERT_NE(pilot, 0);
@@ -270,29 +301,43 @@ TEST_F(PilotCommands, DeleteTakesOverAndRemovesTheHelicopterAndThePilotThroughTh
         MessageState.lastPromptTick = 0;
         RunTick();
 
-        EXPECT_EQ(TraceFrom(mark, {"SET_ENTITY_AS_MISSION_ENTITY", "DELETE_ENTITY"}),
-                  (std::vector<std::string>{
-                      Call("SET_ENTITY_AS_MISSION_ENTITY", heli, 1, 1),
-                      Call("DELETE_ENTITY", AnyAddress{}),
-                      Call("SET_ENTITY_AS_MISSION_ENTITY", pilot, 1, 1),
-                      Call("DELETE_ENTITY", AnyAddress{}),
-                  }));
+        std::vector<std::string> expected;
+        for (const std::string& name : c.aboard) {
+            expected.push_back(Fill("SET_ENTITY_AS_MISSION_ENTITY({" + name + "}, 1, 1)", names));
+            expected.push_back(Call("DELETE_ENTITY", AnyAddress{}));
+        }
+        for (const std::int32_t entity : {heli, pilot}) {
+            expected.push_back(Call("SET_ENTITY_AS_MISSION_ENTITY", entity, 1, 1));
+            expected.push_back(Call("DELETE_ENTITY", AnyAddress{}));
+        }
+        EXPECT_EQ(TraceFrom(mark, {"SET_ENTITY_AS_MISSION_ENTITY", "DELETE_ENTITY"}), expected);
         EXPECT_EQ(ActiveHeli.helicopter, 0);
         EXPECT_EQ(ActiveHeli.pilot, 0);
         EXPECT_EQ(WorldFindVehicle(heli), nullptr) << "the helicopter is gone, not left in the air";
         EXPECT_EQ(WorldFindPed(pilot), nullptr);
+        for (const auto& [name, handle] : names) {
+            if (name != "H" && name != "ME") {
+                const SimPed* ped = WorldFindPed(handle);
+                EXPECT_TRUE(ped == nullptr || ped->rappelCount == 1) << name << " is down or gone with it";
+            }
+        }
         EXPECT_NE(WorldFindPed(player), nullptr);
         EXPECT_TRUE(World.help.empty()) << "on foot after delete: no prompt";
         EXPECT_EQ(MessageState.lastPromptTick, StartTick + WorldTimeMs() - WorldFrameMs);
+        RunTick();
+        EXPECT_TRUE(World.errors.empty()) << "nobody was left in mid-air";
     }
 }
 
+// The first command that applies acts, and none when the host has removed the helicopter or its
+// pilot since the last tick: the active state then ends, and nothing more is asked of either.
 TEST_F(PilotCommands, ATickActsOnTheFirstCommandThatAppliesOnly) {
     struct Case {
         const char* name;
         bool attack;
         std::vector<std::int32_t> released;
         const char* acted;
+        const char* removed = nullptr; // what the host removed before the tick: "helicopter", "pilot"
     } const cases[] = {
         {"weapon change before land and delete",
          false,
@@ -303,11 +348,27 @@ TEST_F(PilotCommands, ATickActsOnTheFirstCommandThatAppliesOnly) {
          true,
          {TestBindings.weaponChangeControl, TestBindings.deleteControl},
          "attack"},
+        {"the helicopter removed by the host before an attack", true, {}, "nothing", "helicopter"},
+        {"its pilot removed by the host before a land",
+         false,
+         {TestBindings.landControl},
+         "nothing",
+         "pilot"},
+        {"its pilot removed by the host before a delete",
+         false,
+         {TestBindings.deleteControl},
+         "nothing",
+         "pilot"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ResetScene();
         const std::int32_t heli = DeployArmed({"heli_cannon", "heli_rockets"});
+        const std::int32_t pilot = ActiveHeli.pilot;
+        const std::string removed = c.removed != nullptr ? c.removed : "";
+        if (!removed.empty()) {
+            WorldRemoveByHost(removed == "helicopter" ? heli : pilot);
+        }
         if (c.attack) {
             WorldHoldControl(AttackControl, WorldTimeMs(), WorldTimeMs() + WorldFrameMs);
         }
@@ -321,7 +382,16 @@ TEST_F(PilotCommands, ATickActsOnTheFirstCommandThatAppliesOnly) {
         EXPECT_EQ(CountCalls("SET_CURRENT_PED_VEHICLE_WEAPON", mark), acted == "weapon change" ? 1u : 0u);
         EXPECT_EQ(CountCalls("TASK_PERFORM_SEQUENCE", mark), acted == "land" ? 1u : 0u);
         EXPECT_EQ(CountCalls("DELETE_ENTITY", mark), 0u);
-        EXPECT_NE(WorldFindVehicle(heli), nullptr);
+        EXPECT_EQ(WorldFindVehicle(heli) != nullptr, removed != "helicopter");
+        if (removed.empty()) {
+            continue;
+        }
+        EXPECT_EQ(ActiveHeli.helicopter, 0) << "the active state ended";
+        EXPECT_EQ(ActiveHeli.pilot, 0) << "and neither is named again";
+        EXPECT_EQ(CountCalls("IS_CONTROL_PRESSED", mark), 0u) << "no command was looked at";
+        const std::size_t next = TraceMark();
+        RunTick();
+        EXPECT_EQ(TraceFrom(next, {"DOES_ENTITY_EXIST"}).size(), 0u) << "nothing more asked of them";
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "crew/crew_state.h"
 #include "crew_scenario.h"
@@ -14,19 +15,45 @@ namespace {
 
 using RappelDeployment = CrewScenario;
 
+// What the host does to the passenger of seat 3 while the first pair hangs on the ropes.
+enum class HostEvent { None, Seat3Dies, Seat3Removed, Seat3NumberGivenToAStranger };
+
+void Happen(HostEvent event, std::int32_t seat3) {
+    switch (event) {
+    case HostEvent::None:
+        break;
+    case HostEvent::Seat3Dies:
+        WorldKillPed(seat3);
+        break;
+    case HostEvent::Seat3Removed:
+        WorldRemoveByHost(seat3);
+        break;
+    case HostEvent::Seat3NumberGivenToAStranger:
+        WorldRemoveByHost(seat3);
+        WorldGiveHandleToNewPed(seat3, "stranger", SimVector{0.0f, 0.0f, 0.0f});
+        break;
+    }
+}
+
+// Who goes down in which order, from which seat, with the pause after each rope order; what an
+// order the host ignores leaves (the deployment ends there); and what becomes of a passenger the
+// host kills or removes while the first pair is on the ropes. The ropes start 0.7 s after the order.
 TEST_F(RappelDeployment, PassengersLeaveInPairsFromSeatsOneAndTwoAndThePlayerLast) {
     struct Case {
         const char* name;
         std::string seats;
         std::uint32_t doors;
         std::vector<std::string> steps;
+        const char* ignores = nullptr; // whose rappel order the host ignores: a seat's name, "ME"
+        HostEvent event = HostEvent::None;
+        RappelOutcome outcome = RappelOutcome::Deployed;
     } const cases[] = {
         {"two passenger seats",
          "LL",
          0b100,
          {"SET_VEHICLE_DOOR_OPEN({H}, 2, 0, 0)", "SET_PED_INTO_VEHICLE({S1}, {H}, 1)",
           "TASK_RAPPEL_FROM_HELI({S1}, 1)", "scriptWait(300)", "SET_PED_INTO_VEHICLE({ME}, {H}, 1)",
-          "SET_PED_INTO_VEHICLE({S0}, {H}, -1)", "TASK_RAPPEL_FROM_HELI({ME}, 1)"}},
+          "SET_PED_INTO_VEHICLE({S0}, {H}, -1)", "TASK_RAPPEL_FROM_HELI({ME}, 1)", "scriptWait(300)"}},
         {"three passenger seats",
          "LLL",
          0b1100,
@@ -34,7 +61,7 @@ TEST_F(RappelDeployment, PassengersLeaveInPairsFromSeatsOneAndTwoAndThePlayerLas
           "SET_PED_INTO_VEHICLE({S1}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S1}, 1)",
           "SET_PED_INTO_VEHICLE({S2}, {H}, 2)", "TASK_RAPPEL_FROM_HELI({S2}, 1)", "scriptWait(300)",
           "SET_PED_INTO_VEHICLE({ME}, {H}, 1)", "SET_PED_INTO_VEHICLE({S0}, {H}, -1)",
-          "TASK_RAPPEL_FROM_HELI({ME}, 1)"}},
+          "TASK_RAPPEL_FROM_HELI({ME}, 1)", "scriptWait(300)"}},
         {"five passenger seats, two pairs",
          "LLLLL",
          0b1100,
@@ -44,7 +71,7 @@ TEST_F(RappelDeployment, PassengersLeaveInPairsFromSeatsOneAndTwoAndThePlayerLas
           "SET_PED_INTO_VEHICLE({S3}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S3}, 1)",
           "SET_PED_INTO_VEHICLE({S4}, {H}, 2)", "TASK_RAPPEL_FROM_HELI({S4}, 1)", "scriptWait(300)",
           "SET_PED_INTO_VEHICLE({ME}, {H}, 1)", "SET_PED_INTO_VEHICLE({S0}, {H}, -1)",
-          "TASK_RAPPEL_FROM_HELI({ME}, 1)"}},
+          "TASK_RAPPEL_FROM_HELI({ME}, 1)", "scriptWait(300)"}},
         {"an odd count: the last goes from seat 1 and is waited out like a pair before the player takes it",
          "LLLL-",
          0b1100,
@@ -53,7 +80,7 @@ TEST_F(RappelDeployment, PassengersLeaveInPairsFromSeatsOneAndTwoAndThePlayerLas
           "SET_PED_INTO_VEHICLE({S2}, {H}, 2)", "TASK_RAPPEL_FROM_HELI({S2}, 1)", "scriptWait(300)",
           "SET_PED_INTO_VEHICLE({S3}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S3}, 1)", "scriptWait(300)",
           "SET_PED_INTO_VEHICLE({ME}, {H}, 1)", "SET_PED_INTO_VEHICLE({S0}, {H}, -1)",
-          "TASK_RAPPEL_FROM_HELI({ME}, 1)"}},
+          "TASK_RAPPEL_FROM_HELI({ME}, 1)", "scriptWait(300)"}},
         {"dead in seat 1: taken over and removed, the others pair up",
          "LDLL-",
          0b1100,
@@ -62,7 +89,7 @@ TEST_F(RappelDeployment, PassengersLeaveInPairsFromSeatsOneAndTwoAndThePlayerLas
           "SET_PED_INTO_VEHICLE({S2}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S2}, 1)",
           "SET_PED_INTO_VEHICLE({S3}, {H}, 2)", "TASK_RAPPEL_FROM_HELI({S3}, 1)", "scriptWait(300)",
           "SET_PED_INTO_VEHICLE({ME}, {H}, 1)", "SET_PED_INTO_VEHICLE({S0}, {H}, -1)",
-          "TASK_RAPPEL_FROM_HELI({ME}, 1)"}},
+          "TASK_RAPPEL_FROM_HELI({ME}, 1)", "scriptWait(300)"}},
         {"dead in seat 2 removed, an odd count after it: the last waited out alone",
          "LLDLL",
          0b1100,
@@ -72,7 +99,7 @@ TEST_F(RappelDeployment, PassengersLeaveInPairsFromSeatsOneAndTwoAndThePlayerLas
           "SET_PED_INTO_VEHICLE({S3}, {H}, 2)", "TASK_RAPPEL_FROM_HELI({S3}, 1)", "scriptWait(300)",
           "SET_PED_INTO_VEHICLE({S4}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S4}, 1)", "scriptWait(300)",
           "SET_PED_INTO_VEHICLE({ME}, {H}, 1)", "SET_PED_INTO_VEHICLE({S0}, {H}, -1)",
-          "TASK_RAPPEL_FROM_HELI({ME}, 1)"}},
+          "TASK_RAPPEL_FROM_HELI({ME}, 1)", "scriptWait(300)"}},
         {"dead in seat 3 with the living behind it: left where it sits",
          "LLLDLL",
          0b1100,
@@ -82,7 +109,7 @@ TEST_F(RappelDeployment, PassengersLeaveInPairsFromSeatsOneAndTwoAndThePlayerLas
           "SET_PED_INTO_VEHICLE({S4}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S4}, 1)",
           "SET_PED_INTO_VEHICLE({S5}, {H}, 2)", "TASK_RAPPEL_FROM_HELI({S5}, 1)", "scriptWait(300)",
           "SET_PED_INTO_VEHICLE({ME}, {H}, 1)", "SET_PED_INTO_VEHICLE({S0}, {H}, -1)",
-          "TASK_RAPPEL_FROM_HELI({ME}, 1)"}},
+          "TASK_RAPPEL_FROM_HELI({ME}, 1)", "scriptWait(300)"}},
         {"dead in seats 1 and 3: the first removed, the other left where it sits, an odd count after them",
          "LDLDL",
          0b1100,
@@ -91,26 +118,106 @@ TEST_F(RappelDeployment, PassengersLeaveInPairsFromSeatsOneAndTwoAndThePlayerLas
           "SET_PED_INTO_VEHICLE({S2}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S2}, 1)",
           "SET_PED_INTO_VEHICLE({S4}, {H}, 2)", "TASK_RAPPEL_FROM_HELI({S4}, 1)", "scriptWait(300)",
           "SET_PED_INTO_VEHICLE({ME}, {H}, 1)", "SET_PED_INTO_VEHICLE({S0}, {H}, -1)",
-          "TASK_RAPPEL_FROM_HELI({ME}, 1)"}},
-        {"empty seats are skipped and the pairing runs over those collected",
+          "TASK_RAPPEL_FROM_HELI({ME}, 1)", "scriptWait(300)"}},
+        {"an ambient helicopter with empty seats between its passengers: nobody is asked about them, so the "
+         "host creates no one there",
          "L-L-L",
          0b1100,
          {"SET_VEHICLE_DOOR_OPEN({H}, 2, 0, 0)", "SET_VEHICLE_DOOR_OPEN({H}, 3, 0, 0)",
           "SET_PED_INTO_VEHICLE({S2}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S2}, 1)",
           "SET_PED_INTO_VEHICLE({S4}, {H}, 2)", "TASK_RAPPEL_FROM_HELI({S4}, 1)", "scriptWait(300)",
           "SET_PED_INTO_VEHICLE({ME}, {H}, 1)", "SET_PED_INTO_VEHICLE({S0}, {H}, -1)",
-          "TASK_RAPPEL_FROM_HELI({ME}, 1)"}},
+          "TASK_RAPPEL_FROM_HELI({ME}, 1)", "scriptWait(300)"}},
         {"one passenger seat: no door, the player in seat 0",
          "-",
          0,
-         {"SET_PED_INTO_VEHICLE({ME}, {H}, 0)", "TASK_RAPPEL_FROM_HELI({ME}, 1)"}},
+         {"SET_PED_INTO_VEHICLE({ME}, {H}, 0)", "TASK_RAPPEL_FROM_HELI({ME}, 1)", "scriptWait(300)"}},
+        {"the passenger of seat 3 dies while the first pair is on the ropes: left where it sits, seat 4 "
+         "goes alone",
+         "LLLLL",
+         0b1100,
+         {"SET_VEHICLE_DOOR_OPEN({H}, 2, 0, 0)", "SET_VEHICLE_DOOR_OPEN({H}, 3, 0, 0)",
+          "SET_PED_INTO_VEHICLE({S1}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S1}, 1)",
+          "SET_PED_INTO_VEHICLE({S2}, {H}, 2)", "TASK_RAPPEL_FROM_HELI({S2}, 1)", "scriptWait(300)",
+          "SET_PED_INTO_VEHICLE({S4}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S4}, 1)", "scriptWait(300)",
+          "SET_PED_INTO_VEHICLE({ME}, {H}, 1)", "SET_PED_INTO_VEHICLE({S0}, {H}, -1)",
+          "TASK_RAPPEL_FROM_HELI({ME}, 1)", "scriptWait(300)"},
+         nullptr,
+         HostEvent::Seat3Dies},
+        {"the host removes the passenger of seat 3 while the first pair is on the ropes: its seat is free, "
+         "its handle never named again",
+         "LLLLL",
+         0b1100,
+         {"SET_VEHICLE_DOOR_OPEN({H}, 2, 0, 0)", "SET_VEHICLE_DOOR_OPEN({H}, 3, 0, 0)",
+          "SET_PED_INTO_VEHICLE({S1}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S1}, 1)",
+          "SET_PED_INTO_VEHICLE({S2}, {H}, 2)", "TASK_RAPPEL_FROM_HELI({S2}, 1)", "scriptWait(300)",
+          "SET_PED_INTO_VEHICLE({S4}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S4}, 1)", "scriptWait(300)",
+          "SET_PED_INTO_VEHICLE({ME}, {H}, 1)", "SET_PED_INTO_VEHICLE({S0}, {H}, -1)",
+          "TASK_RAPPEL_FROM_HELI({ME}, 1)", "scriptWait(300)"},
+         nullptr,
+         HostEvent::Seat3Removed},
+        {"... and gives its number to a stranger elsewhere: nobody orders the stranger about",
+         "LLLLL",
+         0b1100,
+         {"SET_VEHICLE_DOOR_OPEN({H}, 2, 0, 0)", "SET_VEHICLE_DOOR_OPEN({H}, 3, 0, 0)",
+          "SET_PED_INTO_VEHICLE({S1}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S1}, 1)",
+          "SET_PED_INTO_VEHICLE({S2}, {H}, 2)", "TASK_RAPPEL_FROM_HELI({S2}, 1)", "scriptWait(300)",
+          "SET_PED_INTO_VEHICLE({S4}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S4}, 1)", "scriptWait(300)",
+          "SET_PED_INTO_VEHICLE({ME}, {H}, 1)", "SET_PED_INTO_VEHICLE({S0}, {H}, -1)",
+          "TASK_RAPPEL_FROM_HELI({ME}, 1)", "scriptWait(300)"},
+         nullptr,
+         HostEvent::Seat3NumberGivenToAStranger},
+        {"the host ignores the order of seat 1 of the first pair: nobody else goes, the player flies on",
+         "LLLLL",
+         0b1100,
+         {"SET_VEHICLE_DOOR_OPEN({H}, 2, 0, 0)", "SET_VEHICLE_DOOR_OPEN({H}, 3, 0, 0)",
+          "SET_PED_INTO_VEHICLE({S1}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S1}, 1)",
+          "SET_PED_INTO_VEHICLE({S2}, {H}, 2)", "TASK_RAPPEL_FROM_HELI({S2}, 1)", "scriptWait(300)"},
+         "S1",
+         HostEvent::None,
+         RappelOutcome::StoppedBeforePlayerLeft},
+        {"the host ignores the order of the unpaired last passenger: the player flies on",
+         "LLLL-",
+         0b1100,
+         {"SET_VEHICLE_DOOR_OPEN({H}, 2, 0, 0)", "SET_VEHICLE_DOOR_OPEN({H}, 3, 0, 0)",
+          "SET_PED_INTO_VEHICLE({S1}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S1}, 1)",
+          "SET_PED_INTO_VEHICLE({S2}, {H}, 2)", "TASK_RAPPEL_FROM_HELI({S2}, 1)", "scriptWait(300)",
+          "SET_PED_INTO_VEHICLE({S3}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S3}, 1)", "scriptWait(300)"},
+         "S3",
+         HostEvent::None,
+         RappelOutcome::StoppedBeforePlayerLeft},
+        {"the host ignores the player's own order: the pilot flies, no mission while the player is aboard",
+         "LLL--",
+         0b1100,
+         {"SET_VEHICLE_DOOR_OPEN({H}, 2, 0, 0)", "SET_VEHICLE_DOOR_OPEN({H}, 3, 0, 0)",
+          "SET_PED_INTO_VEHICLE({S1}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S1}, 1)",
+          "SET_PED_INTO_VEHICLE({S2}, {H}, 2)", "TASK_RAPPEL_FROM_HELI({S2}, 1)", "scriptWait(300)",
+          "SET_PED_INTO_VEHICLE({ME}, {H}, 1)", "SET_PED_INTO_VEHICLE({S0}, {H}, -1)",
+          "TASK_RAPPEL_FROM_HELI({ME}, 1)", "scriptWait(300)"},
+         "ME",
+         HostEvent::None,
+         RappelOutcome::StoppedWithPilot},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ResetScene();
         const std::int32_t heli = HoverWithPlayer();
-        const auto names = Board(heli, c.seats);
-        RequestRappel();
+        SceneNames names = Board(heli, c.seats);
+        names.emplace_back("ME", player);
+        const auto named = [&names](const std::string& name) {
+            for (const auto& [key, handle] : names) {
+                if (key == name) {
+                    return handle;
+                }
+            }
+            return 0;
+        };
+        if (c.ignores != nullptr) {
+            WorldFindPed(named(c.ignores))->ropeDelayMs = WorldNever;
+        }
+        const std::int32_t seat3 = named("S3");
+        WorldAt(WorldTimeMs() + 400, "", [&c, seat3] { Happen(c.event, seat3); });
+        EXPECT_EQ(RequestRappelOutcome(), c.outcome);
 
         std::vector<std::string> expected;
         for (const std::string& step : c.steps) {
@@ -121,18 +228,25 @@ TEST_F(RappelDeployment, PassengersLeaveInPairsFromSeatsOneAndTwoAndThePlayerLas
         EXPECT_EQ(WorldFindVehicle(heli)->doorsOpen, c.doors);
         for (const auto& [name, handle] : names) {
             const SimPed* ped = WorldFindPed(handle);
-            const bool rope = name != "H" && name != "S0";
-            if (!rope || ped == nullptr || !ped->alive) {
+            const std::string rope = Fill("TASK_RAPPEL_FROM_HELI({" + name + "}, 1)", names);
+            const bool ordered = std::find(expected.begin(), expected.end(), rope) != expected.end();
+            if (name == "H" || ped == nullptr || !ped->alive || ped->numberReused) {
                 continue;
             }
             SCOPED_TRACE(name);
-            EXPECT_EQ(ped->rappelCount, 1);
-            EXPECT_EQ(ped->vehicle, 0);
-            EXPECT_EQ(ped->rappellingFrom, 0) << "down before the deployment ends";
+            const bool down = ordered && (c.ignores == nullptr || name != c.ignores);
+            EXPECT_EQ(ped->rappelCount, down ? 1 : 0);
+            if (down) {
+                EXPECT_EQ(ped->vehicle, 0);
+                EXPECT_EQ(ped->rappellingFrom, 0) << "down before the deployment ends";
+            } else {
+                EXPECT_EQ(ped->vehicle, heli) << "still aboard";
+            }
         }
         for (const auto& [name, handle] : names) {
             const std::size_t seat = name[0] == 'S' ? std::stoul(name.substr(1)) : 0;
-            if (seat == 0 || c.seats[seat] != 'D') {
+            const bool diedAboard = seat == 3 && c.event == HostEvent::Seat3Dies;
+            if (seat == 0 || (c.seats[seat] != 'D' && !diedAboard)) {
                 continue;
             }
             if (seat <= 2) {
@@ -144,39 +258,97 @@ TEST_F(RappelDeployment, PassengersLeaveInPairsFromSeatsOneAndTwoAndThePlayerLas
                 EXPECT_EQ(WorldFindPed(handle)->rappelCount, 0);
             }
         }
+        if (c.outcome == RappelOutcome::StoppedBeforePlayerLeft) {
+            EXPECT_EQ(ActiveHeli.helicopter, 0) << "no helicopter became active";
+            EXPECT_EQ(WorldSeatOccupant(heli, WorldDriverSeat), player) << "the player kept the controls";
+            EXPECT_EQ(CountCalls("TASK_HELI_MISSION"), 0u);
+            EXPECT_EQ(CountCalls("CREATE_PED_INSIDE_VEHICLE"), 0u);
+            const std::vector<TraceEntry> ropes = TraceOf("TASK_RAPPEL_FROM_HELI");
+            ASSERT_FALSE(ropes.empty());
+            EXPECT_EQ(WorldTimeMs() - WorldFrameMs - ropes.back().timeMs, 3000u)
+                << "given up 3 s after the order not carried out";
+            continue;
+        }
         EXPECT_EQ(ActiveHeli.helicopter, heli);
+        ASSERT_NE(WorldFindPed(ActiveHeli.pilot), nullptr) << "a pilot flies";
+        const SimPed& pilot = *WorldFindPed(ActiveHeli.pilot);
+        if (c.outcome == RappelOutcome::Deployed) {
+            EXPECT_EQ(pilot.missions.size(), 1u);
+            continue;
+        }
+        // The player's own order not carried out: aboard the active helicopter, the next release
+        // of the rappel control sends the player down, and only then comes the mission.
+        EXPECT_TRUE(pilot.missions.empty()) << "no mission while the player is aboard";
+        WorldPlayer().ropeDelayMs.reset();
+        RequestRappel();
+        EXPECT_EQ(WorldPlayer().rappelCount, 1);
+        EXPECT_EQ(WorldPlayer().vehicle, 0);
+        ASSERT_EQ(pilot.missions.size(), 1u);
+        EXPECT_GE(pilot.missions[0].timeMs, WorldPlayer().landsAtMs) << "once the player had landed";
     }
 }
 
-TEST_F(RappelDeployment, EveryoneOnARopeIsWaitedOutPollingEvery500msThePlayerWithoutAPause) {
-    const std::int32_t heli = HoverWithPlayer();
-    Board(heli, "-LL");
-    RequestRappel();
-
-    const std::vector<TraceEntry>& trace = SimHost.trace;
-    std::uint64_t lastPollMs = 0;
-    std::size_t polls = 0;
-    for (std::size_t i = 0; i + 1 < trace.size(); ++i) {
-        if (trace[i].command == nullptr ||
-            std::string(trace[i].command->name) != "IS_ANY_PED_RAPPELLING_FROM_HELI") {
-            continue;
+// However late the host starts the ropes, within the limit: after every rope order a pause of
+// 300 ms, then a seat question every 100 ms while a seat ordered down still holds its ped, then
+// a rope question every 500 ms while anyone hangs on one; nobody is moved into a rope seat before
+// the host has freed it, and the mission comes once everyone, the player last, is down.
+TEST_F(RappelDeployment, EveryRopeOrderIsWaitedOutUntilTheHostStartsTheRopeAndTheRopesAreClear) {
+    struct Case {
+        std::uint64_t ropeDelayMs;
+        int passengers;    // in seats 1 on
+        bool playerBehind; // riding in the seat after theirs, nobody at the controls; else at the controls
+    };
+    std::vector<Case> cases;
+    for (const std::uint64_t delay : {0u, 200u, 700u, 1500u}) {
+        for (int passengers = 1; passengers <= 4; ++passengers) {
+            for (const bool behind : {false, true}) {
+                cases.push_back(Case{delay, passengers, behind});
+            }
         }
-        const bool rappelling = trace[i].result != 0;
-        EXPECT_EQ(FormatTraceEntry(trace[i + 1]) == Wait(500), rappelling) << "at trace entry " << i;
-        if (FormatTraceEntry(trace[i - 1]) == Wait(500)) {
-            EXPECT_EQ(trace[i].timeMs - lastPollMs, 500u);
-        }
-        lastPollMs = trace[i].timeMs;
-        ++polls;
     }
-    EXPECT_GE(polls, 4u) << "both the pair and the player were waited out";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "ropes after " << c.ropeDelayMs << " ms, " << c.passengers
+                     << " passengers, the player " << (c.playerBehind ? "riding behind" : "at the controls"));
+        ResetScene();
+        World.ropeDelayMs = c.ropeDelayMs;
+        const std::int32_t heli = HoverWithPlayer();
+        std::string plan = "-" + std::string(static_cast<std::size_t>(c.passengers), 'L');
+        plan += c.playerBehind ? "P" : "";
+        Board(heli, plan, c.playerBehind ? std::optional<char>('-') : std::nullopt);
+        EXPECT_EQ(RequestRappelOutcome(), RappelOutcome::Deployed);
 
-    const std::vector<std::string> steps = TraceFrom(0);
-    const auto playerRope =
-        std::find(steps.begin(), steps.end(), Call("TASK_RAPPEL_FROM_HELI", player, 1.0f));
-    ASSERT_NE(playerRope, steps.end());
-    EXPECT_EQ(*(playerRope + 1), Call("IS_ANY_PED_RAPPELLING_FROM_HELI", heli));
-    EXPECT_EQ(*(playerRope + 2), Wait(500));
+        // The orders go in groups: pairs (the player among them when riding behind), an unpaired
+        // last one, and the player's own from the controls.
+        const int goingDown = c.passengers + (c.playerBehind ? 1 : 0);
+        const int groups = (goingDown + 1) / 2 + (c.playerBehind ? 0 : 1);
+        const std::size_t seatPolls =
+            c.ropeDelayMs > 300 ? static_cast<std::size_t>((c.ropeDelayMs - 300 + 99) / 100) : 0;
+        const std::vector<std::string> waits = TraceFrom(0, {"scriptWait"});
+        EXPECT_EQ(static_cast<int>(std::count(waits.begin(), waits.end(), Wait(300))), groups);
+        EXPECT_EQ(static_cast<std::size_t>(std::count(waits.begin(), waits.end(), Wait(100))),
+                  seatPolls * static_cast<std::size_t>(groups))
+            << "the seats asked every 100 ms until the host started the ropes";
+
+        const std::vector<TraceEntry>& trace = SimHost.trace;
+        for (std::size_t i = 0; i + 1 < trace.size(); ++i) {
+            if (trace[i].command != nullptr &&
+                std::string(trace[i].command->name) == "IS_ANY_PED_RAPPELLING_FROM_HELI") {
+                EXPECT_EQ(FormatTraceEntry(trace[i + 1]) == Wait(500), trace[i].result != 0)
+                    << "a rope question every 500 ms while anyone rappels, at trace entry " << i;
+            }
+        }
+        ASSERT_NE(WorldFindPed(ActiveHeli.pilot), nullptr) << "a pilot flies";
+        const SimPed& pilot = *WorldFindPed(ActiveHeli.pilot);
+        ASSERT_EQ(pilot.missions.size(), 1u);
+        for (const auto& [handle, ped] : World.peds) {
+            if (handle != ActiveHeli.pilot) {
+                EXPECT_EQ(ped.rappelCount, 1) << WorldEntityName(handle) << " went down once";
+                EXPECT_GE(pilot.missions[0].timeMs, ped.landsAtMs)
+                    << WorldEntityName(handle) << " had landed";
+            }
+        }
+    }
 }
 
 TEST_F(RappelDeployment, TheMissionAroundThePlayerComesLastOnceThePlayerHasLanded) {
@@ -187,7 +359,7 @@ TEST_F(RappelDeployment, TheMissionAroundThePlayerComesLastOnceThePlayerHasLande
     EXPECT_EQ(steps, (std::vector<std::string>{
                          Call("GET_ENTITY_COORDS", player, 1),
                          Call("TASK_HELI_MISSION", pilot, heli, 0, player, 100.0f, 200.0f, 30.0f, 10, 100.0f,
-                              20.0f, 0.0f, 20, 20, -1.0f, 0),
+                              20.0f, -1.0f, 20, 20, -1.0f, 0),
                      }));
     const SimPed& me = WorldPlayer();
     EXPECT_EQ(me.vehicle, 0);
@@ -201,7 +373,7 @@ TEST_F(RappelDeployment, ThePilotIsTheKeptOneWhileItLivesElseTheFrontPassengerEl
     enum class Pilot { Kept, FrontPassenger, Created };
     struct Case {
         const char* name;
-        int kept;   // 0 none, 1 living, 2 dead
+        int kept;   // 0 none, 1 living, 2 dead, 3 removed by the host since
         char front; // 'L', 'D' or '-'
         Pilot pilot;
     } const cases[] = {
@@ -210,18 +382,25 @@ TEST_F(RappelDeployment, ThePilotIsTheKeptOneWhileItLivesElseTheFrontPassengerEl
         {"the living front passenger is adopted", 0, 'L', Pilot::FrontPassenger},
         {"a dead front passenger stays and a pilot is created", 0, 'D', Pilot::Created},
         {"no one in front: a pilot is created", 0, '-', Pilot::Created},
+        {"a kept pilot the host removed is forgotten unasked and the front passenger adopted", 3, 'L',
+         Pilot::FrontPassenger},
+        {"a kept pilot the host removed is forgotten unasked and a pilot created", 3, '-', Pilot::Created},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ResetScene();
         const std::int32_t heli = HoverWithPlayer();
-        const std::int32_t kept = c.kept != 0 ? KeepPilot(c.kept == 1) : 0;
+        const std::int32_t kept = c.kept != 0 ? KeepPilot(c.kept != 2) : 0;
+        if (c.kept == 3) {
+            WorldRemoveByHost(kept);
+        }
         const std::int32_t front = c.front != '-' ? AddPassenger(heli, 0, c.front == 'L') : 0;
         RequestRappel();
 
         const std::int32_t pilot = ActiveHeli.pilot;
         ASSERT_NE(pilot, 0);
         EXPECT_EQ(WorldSeatOccupant(heli, WorldDriverSeat), pilot);
+        ASSERT_NE(WorldFindPed(pilot), nullptr);
         const SimPed& seated = *WorldFindPed(pilot);
         switch (c.pilot) {
         case Pilot::Kept:
@@ -236,9 +415,12 @@ TEST_F(RappelDeployment, ThePilotIsTheKeptOneWhileItLivesElseTheFrontPassengerEl
             EXPECT_EQ(WorldSeatOccupant(heli, 0), front) << "a dead front passenger stays where it is";
             break;
         }
-        if (c.kept == 2) {
-            EXPECT_EQ(WorldFindPed(kept), nullptr) << "the dead kept pilot was deleted";
+        if (c.kept >= 2) {
+            EXPECT_EQ(WorldFindPed(kept), nullptr)
+                << "the dead kept pilot was deleted, or the host removed it";
         }
+        EXPECT_EQ(TraceFrom(0, {"DOES_ENTITY_EXIST"}).size(), c.kept != 0 ? 1u : 0u)
+            << "the kept pilot asked after once, before anything else is asked of it";
         const bool isNew = c.pilot != Pilot::Kept;
         const bool created = c.pilot == Pilot::Created;
         EXPECT_EQ(seated.blocksNonTemporaryEvents, isNew);
@@ -493,11 +675,14 @@ TEST_F(RappelDeployment, AHugeOrNegativeSeatCountFromTheHostAsksAboutFewSeats) {
         WorldFindVehicle(heli)->reportedPassengerSeats = c.reported;
         RequestRappel();
 
-        const std::vector<TraceEntry> seatQuestions = TraceOf("GET_PED_IN_VEHICLE_SEAT");
-        const auto seatsAsked = static_cast<std::size_t>(
-            std::count_if(seatQuestions.begin(), seatQuestions.end(),
-                          [](const TraceEntry& entry) { return TraceInt(entry, 1) >= 1; }));
-        EXPECT_EQ(seatsAsked, c.seatsAsked);
+        std::set<std::int32_t> seatsAsked;
+        for (const TraceEntry& entry : TraceOf("IS_VEHICLE_SEAT_FREE")) {
+            if (TraceInt(entry, 1) >= 1) {
+                seatsAsked.insert(TraceInt(entry, 1));
+            }
+        }
+        EXPECT_EQ(seatsAsked.size(), c.seatsAsked);
+        EXPECT_TRUE(seatsAsked.empty() || *seatsAsked.rbegin() == static_cast<std::int32_t>(c.seatsAsked));
         EXPECT_EQ(ActiveHeli.helicopter, c.deployed ? heli : 0);
         EXPECT_EQ(WorldFindPed(first)->rappelCount, c.deployed ? 1 : 0);
         EXPECT_EQ(WorldFindPed(second)->rappelCount, c.deployed ? 1 : 0);

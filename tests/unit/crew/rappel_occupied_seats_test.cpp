@@ -46,6 +46,9 @@ TEST_F(OccupiedSeats, NobodyIsThrownOutWhereverThePlayerAndTheCrewSit) {
         std::vector<std::string> ropes; // who goes down, in order
         const char* flies;              // "new": a created pilot; null: no deployment
         std::vector<std::string> deleted;
+        const char* ignores = nullptr; // whose rappel order the host ignores
+        bool pilotModelLoads = true;
+        RappelOutcome outcome = RappelOutcome::Deployed;
     } const cases[] = {
         {"the player in seat 1, the helicopter's own pilot at the controls",
          "LLPLLL",
@@ -69,11 +72,11 @@ TEST_F(OccupiedSeats, NobodyIsThrownOutWhereverThePlayerAndTheCrewSit) {
         {"the player in seat 3, nobody at the controls: the front passenger takes them",
          "-LLLPL",
          nullptr,
-         {"SET_PED_INTO_VEHICLE({S1}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S1}, 1)",
-          "SET_PED_INTO_VEHICLE({S2}, {H}, 2)", "TASK_RAPPEL_FROM_HELI({S2}, 1)",
-          "SET_PED_INTO_VEHICLE({ME}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({ME}, 1)",
-          "SET_PED_INTO_VEHICLE({S4}, {H}, 2)", "TASK_RAPPEL_FROM_HELI({S4}, 1)",
-          "SET_PED_INTO_VEHICLE({S0}, {H}, -1)"},
+         {"SET_PED_INTO_VEHICLE({S0}, {H}, -1)", "SET_PED_INTO_VEHICLE({S1}, {H}, 1)",
+          "TASK_RAPPEL_FROM_HELI({S1}, 1)", "SET_PED_INTO_VEHICLE({S2}, {H}, 2)",
+          "TASK_RAPPEL_FROM_HELI({S2}, 1)", "SET_PED_INTO_VEHICLE({ME}, {H}, 1)",
+          "TASK_RAPPEL_FROM_HELI({ME}, 1)", "SET_PED_INTO_VEHICLE({S4}, {H}, 2)",
+          "TASK_RAPPEL_FROM_HELI({S4}, 1)"},
          {"S1", "S2", "ME", "S4"},
          "S0",
          {}},
@@ -104,9 +107,9 @@ TEST_F(OccupiedSeats, NobodyIsThrownOutWhereverThePlayerAndTheCrewSit) {
         {"a dead driver is removed and a pilot created",
          "D-LP--",
          nullptr,
-         {"SET_PED_INTO_VEHICLE({S1}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S1}, 1)",
-          "SET_PED_INTO_VEHICLE({ME}, {H}, 2)", "TASK_RAPPEL_FROM_HELI({ME}, 1)",
-          "SET_ENTITY_AS_MISSION_ENTITY({DR}, 1, 1)", "DELETE_ENTITY(&var)", CreateStep},
+         {"SET_ENTITY_AS_MISSION_ENTITY({DR}, 1, 1)", "DELETE_ENTITY(&var)", CreateStep,
+          "SET_PED_INTO_VEHICLE({S1}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S1}, 1)",
+          "SET_PED_INTO_VEHICLE({ME}, {H}, 2)", "TASK_RAPPEL_FROM_HELI({ME}, 1)"},
          {"S1", "ME"},
          "new",
          {"DR"}},
@@ -116,8 +119,42 @@ TEST_F(OccupiedSeats, NobodyIsThrownOutWhereverThePlayerAndTheCrewSit) {
          {},
          {},
          nullptr,
-         {}},
-        {"no passenger seat at all: the request is not taken", "P", nullptr, {}, {}, nullptr, {}},
+         {},
+         nullptr,
+         true,
+         RappelOutcome::NoPlayerSeat},
+        {"no passenger seat at all: the request is not taken",
+         "P",
+         nullptr,
+         {},
+         {},
+         nullptr,
+         {},
+         nullptr,
+         true,
+         RappelOutcome::NoPlayerSeat},
+        {"riding behind with nobody at the controls and a pilot model that never loads: nobody goes down",
+         "--LLP-",
+         nullptr,
+         {CreateStep},
+         {},
+         nullptr,
+         {},
+         nullptr,
+         false,
+         RappelOutcome::NoPilot},
+        {"riding behind a pair whose seat 1 ignores its order: the own pilot flies on, no mission while the "
+         "player is aboard",
+         "L-LLPL",
+         nullptr,
+         {"SET_PED_INTO_VEHICLE({S1}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S1}, 1)",
+          "SET_PED_INTO_VEHICLE({S2}, {H}, 2)", "TASK_RAPPEL_FROM_HELI({S2}, 1)"},
+         {"S2"},
+         "DR",
+         {},
+         "S1",
+         true,
+         RappelOutcome::StoppedWithPilot},
         {"one passenger seat held by a dead ped: removed before the player takes it",
          "PD",
          nullptr,
@@ -146,9 +183,9 @@ TEST_F(OccupiedSeats, NobodyIsThrownOutWhereverThePlayerAndTheCrewSit) {
         {"a dead kept pilot at the controls: taken over and removed before a pilot is created",
          "D-LP",
          "DR",
-         {"SET_PED_INTO_VEHICLE({S1}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S1}, 1)",
-          "SET_PED_INTO_VEHICLE({ME}, {H}, 2)", "TASK_RAPPEL_FROM_HELI({ME}, 1)",
-          "SET_ENTITY_AS_MISSION_ENTITY({DR}, 1, 1)", "DELETE_ENTITY(&var)", CreateStep},
+         {"SET_ENTITY_AS_MISSION_ENTITY({DR}, 1, 1)", "DELETE_ENTITY(&var)", CreateStep,
+          "SET_PED_INTO_VEHICLE({S1}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S1}, 1)",
+          "SET_PED_INTO_VEHICLE({ME}, {H}, 2)", "TASK_RAPPEL_FROM_HELI({ME}, 1)"},
          {"S1", "ME"},
          "new",
          {"DR"}},
@@ -178,13 +215,17 @@ TEST_F(OccupiedSeats, NobodyIsThrownOutWhereverThePlayerAndTheCrewSit) {
         if (c.kept != nullptr && !keptOnGround) {
             ActiveHeli.pilot = Named(names, c.kept);
         }
+        if (c.ignores != nullptr) {
+            WorldFindPed(Named(names, c.ignores))->ropeDelayMs = WorldNever;
+        }
+        WorldSetModelLoading("s_m_y_pilot_01", c.pilotModelLoads ? 3 : -1);
         std::vector<std::pair<std::int32_t, std::int32_t>> seatedBefore;
         for (const auto& [name, handle] : names) {
             if (const SimPed* ped = WorldFindPed(handle)) {
                 seatedBefore.emplace_back(ped->vehicle, ped->seat);
             }
         }
-        RequestRappel();
+        EXPECT_EQ(RequestRappelOutcome(), c.outcome);
 
         std::vector<std::string> expected;
         for (const std::string& step : c.steps) {
@@ -224,6 +265,10 @@ TEST_F(OccupiedSeats, NobodyIsThrownOutWhereverThePlayerAndTheCrewSit) {
                 }
             }
             EXPECT_EQ(seatedAfter, seatedBefore) << "everyone sits where they sat";
+            if (c.outcome == RappelOutcome::NoPilot) {
+                WorldSetModelLoading("s_m_y_pilot_01", 0);
+                EXPECT_EQ(RequestRappelOutcome(), RappelOutcome::Deployed) << "the request stayed open";
+            }
             continue;
         }
         EXPECT_EQ(ActiveHeli.helicopter, heli);
@@ -236,8 +281,20 @@ TEST_F(OccupiedSeats, NobodyIsThrownOutWhereverThePlayerAndTheCrewSit) {
         }
         EXPECT_NE(pilot, player);
         EXPECT_EQ(WorldSeatOccupant(heli, WorldDriverSeat), pilot) << "the pilot is at the controls";
+        ASSERT_NE(WorldFindPed(pilot), nullptr);
         const SimPed& flier = *WorldFindPed(pilot);
         EXPECT_TRUE(flier.blocksNonTemporaryEvents) << "set up as a pilot new to this helicopter";
+        if (c.outcome == RappelOutcome::StoppedWithPilot) {
+            // Aboard the active helicopter, a release sends the player down from the rope seat the
+            // host reports free, and then the mission follows the player.
+            EXPECT_TRUE(flier.missions.empty()) << "no mission while the player is aboard";
+            const std::size_t mark = TraceMark();
+            RequestRappel();
+            EXPECT_EQ(SeatSteps(mark),
+                      (std::vector<std::string>{Call("SET_PED_INTO_VEHICLE", player, heli, 2),
+                                                Call("TASK_RAPPEL_FROM_HELI", player, 1.0f)}));
+            EXPECT_EQ(WorldPlayer().rappelCount, 1);
+        }
         ASSERT_EQ(flier.missions.size(), 1u);
         EXPECT_EQ(flier.missions[0].aircraft, heli);
         EXPECT_EQ(flier.missions[0].targetPed, player);
@@ -273,8 +330,9 @@ TEST_F(OccupiedSeats, ASingleSeatHeldBySomeoneAliveLeavesTheRequestUntakenUntilT
     const std::vector<std::string> trace = TraceFrom(0);
     const auto speed = std::find(trace.begin(), trace.end(), Call("GET_ENTITY_SPEED", heli));
     ASSERT_NE(speed, trace.end());
-    EXPECT_EQ(std::vector<std::string>(speed + 1, speed + 4),
+    EXPECT_EQ(std::vector<std::string>(speed + 1, speed + 5),
               (std::vector<std::string>{Call("GET_VEHICLE_MAX_NUMBER_OF_PASSENGERS", heli),
+                                        Call("IS_VEHICLE_SEAT_FREE", heli, 0, 0),
                                         Call("GET_PED_IN_VEHICLE_SEAT", heli, 0, 0),
                                         Call("IS_PED_DEAD_OR_DYING", front, 1)}));
     EXPECT_EQ(CountCalls("GET_VEHICLE_MAX_NUMBER_OF_PASSENGERS"), 1u);

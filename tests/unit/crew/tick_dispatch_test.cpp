@@ -2,6 +2,8 @@
 // end before the prompt step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "crew/crew_state.h"
 #include "crew/tick.h"
 #include "crew_scenario.h"
@@ -44,20 +46,40 @@ TEST_F(TickDispatch, AnIdleTickAsksOnlyForThePlayerTheVehicleAndInAVehicleTheRap
     }
 }
 
-TEST_F(TickDispatch, WhileActiveTheRappelControlIsNotLookedAtWhateverThePlayerSitsIn) {
-    const std::int32_t heli = HoverWithPlayer();
-    ActiveHeli.helicopter = heli;
-    ActiveHeli.pilot = AddPassenger(heli, 0);
-    ReleaseNow(KeyBindings.rappelControl);
-    OnTick();
-    EXPECT_EQ(TraceFrom(0), (std::vector<std::string>{
-                                Call("PLAYER_PED_ID"),
-                                Call("GET_VEHICLE_PED_IS_IN", player, 0),
-                                Call("IS_CONTROL_PRESSED", 0, AttackControl),
-                                Call("IS_CONTROL_JUST_RELEASED", 0, TestBindings.weaponChangeControl),
-                                Call("IS_CONTROL_JUST_RELEASED", 0, TestBindings.landControl),
-                                Call("IS_CONTROL_JUST_RELEASED", 0, TestBindings.deleteControl),
-                            }));
+// While a helicopter is active, the tick first asks the host whether it and its pilot still
+// exist. Then the pilot commands, whatever other vehicle the player sits in, and never the rappel
+// request; only aboard the active helicopter itself (an order of the player's the host did not
+// carry out) is the rappel control looked at, and no pilot command.
+TEST_F(TickDispatch, WhileActiveThePilotCommandsRunUnlessThePlayerSitsInTheActiveHelicopter) {
+    for (const bool aboard : {false, true}) {
+        SCOPED_TRACE(aboard ? "aboard the active helicopter" : "in another helicopter");
+        ResetScene();
+        const std::int32_t heli = HoverWithPlayer();
+        ActiveHeli.helicopter = aboard ? heli : WorldCreateVehicle("sim_heli_gunship", SimVector{}, 20.0f);
+        ActiveHeli.pilot = AddPassenger(ActiveHeli.helicopter, aboard ? 0 : WorldDriverSeat);
+        if (aboard) {
+            WorldSeatPed(player, heli, 1);
+            WorldSeatPed(ActiveHeli.pilot, heli, WorldDriverSeat);
+        }
+        WorldHoldControl(AttackControl, WorldTimeMs(), WorldTimeMs() + WorldFrameMs);
+        OnTick();
+        std::vector<std::string> expected = {
+            Call("PLAYER_PED_ID"),
+            Call("GET_VEHICLE_PED_IS_IN", player, 0),
+            Call("DOES_ENTITY_EXIST", ActiveHeli.helicopter),
+            Call("DOES_ENTITY_EXIST", ActiveHeli.pilot),
+        };
+        if (aboard) {
+            expected.push_back(Call("IS_CONTROL_JUST_RELEASED", 0, TestBindings.rappelControl));
+        } else {
+            expected.push_back(Call("IS_CONTROL_PRESSED", 0, AttackControl));
+        }
+        std::vector<std::string> trace = TraceFrom(0);
+        trace.resize(std::min(trace.size(), expected.size()));
+        EXPECT_EQ(trace, expected);
+        EXPECT_EQ(World.shootOrders.size(), aboard ? 0u : 1u) << "the attack is for a player who has left it";
+        EXPECT_EQ(CountCalls("GET_VEHICLE_MAX_NUMBER_OF_PASSENGERS"), 0u) << "no rappel request while active";
+    }
 }
 
 TEST_F(TickDispatch, ARefusalAndAWeaponChangeWithoutWeaponsEndTheTickBeforeThePromptStep) {
@@ -74,12 +96,14 @@ TEST_F(TickDispatch, ARefusalAndAWeaponChangeWithoutWeaponsEndTheTickBeforeThePr
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ResetScene();
-        const std::int32_t heli = HoverWithPlayer("sim_heli_transport", 10.0f, 8.0f);
+        HoverWithPlayer("sim_heli_transport", 10.0f, 8.0f);
         if (c.scene == Scene::SpeedRefusal) {
             ReleaseNow(KeyBindings.rappelControl);
         } else {
-            ActiveHeli.helicopter = heli;
-            ActiveHeli.pilot = AddPassenger(heli, 0);
+            // Another helicopter is active: aboard it, the player would be offered the rope.
+            ActiveHeli.helicopter =
+                WorldCreateVehicle("sim_heli_gunship", SimVector{0.0f, 0.0f, 40.0f}, 20.0f);
+            ActiveHeli.pilot = AddPassenger(ActiveHeli.helicopter, WorldDriverSeat);
             if (c.scene == Scene::OneWeapon) {
                 ActiveHeli.weaponList = {{WorldHash("heli_cannon"), true, ExpectedCannonFiringPattern}};
             }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "crew_scenario.h"
@@ -62,31 +63,156 @@ TEST_F(SimulatedWorld, HashKeyIsTheLowerCaseOneAtATimeHash) {
     EXPECT_EQ(GET_HASH_KEY("S_M_Y_Pilot_01"), GET_HASH_KEY("s_m_y_pilot_01"));
 }
 
-TEST_F(SimulatedWorld, ARappelBeginsAtTheNextFrameFromTheSeatStillHeldNeedsThePermissionAndLastsUntilLanded) {
+// No reference gives how long after the order a rope starts; scripts wait up to 3 s for it.
+TEST_F(SimulatedWorld,
+       ARopeStartsAfterTheHostsDelayOrNeverFromTheSeatStillHeldAndOnlyARopeCountsAsRappelling) {
+    struct Case {
+        const char* name;
+        std::optional<std::uint64_t> ownDelayMs; // the ped's own; none: the world's
+        std::uint64_t startsAfterMs;             // WorldNever: never
+    } const cases[] = {
+        {"the world's delay", std::nullopt, 700},
+        {"from the next frame", 0, WorldFrameMs},
+        {"a ped of its own, late", 1500, 1500},
+        {"an order the host ignores", WorldNever, WorldNever},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetScene();
+        const std::int32_t heli = HoverWithPlayer();
+        const std::int32_t passenger = AddPassenger(heli, 1);
+        WorldFindPed(passenger)->ropeDelayMs = c.ownDelayMs;
+        WorldSetRappelPermission(heli, true);
+        TASK_RAPPEL_FROM_HELI(passenger, 1.0f);
+        const std::uint64_t orderedAt = WorldTimeMs();
+        const std::uint64_t lastHeld =
+            c.startsAfterMs == WorldNever ? orderedAt + 4000 : orderedAt + c.startsAfterMs - WorldFrameMs;
+        while (WorldTimeMs() < lastHeld) {
+            EXPECT_EQ(WorldSeatOccupant(heli, 1), passenger) << "the order alone leaves the ped in its seat";
+            EXPECT_FALSE(IS_ANY_PED_RAPPELLING_FROM_HELI(heli)) << "only a ped on the rope counts";
+            scriptWait(0);
+        }
+        if (c.startsAfterMs == WorldNever) {
+            EXPECT_EQ(WorldFindPed(passenger)->rappelCount, 0);
+            continue;
+        }
+        scriptWait(0);
+        EXPECT_EQ(WorldTimeMs(), orderedAt + c.startsAfterMs);
+        EXPECT_EQ(WorldSeatOccupant(heli, 1), 0) << "the rope has started and freed the seat";
+        EXPECT_EQ(WorldFindPed(passenger)->rappelCount, 1);
+        EXPECT_TRUE(IS_ANY_PED_RAPPELLING_FROM_HELI(heli));
+        scriptWait(static_cast<std::uint32_t>(World.rappelDurationMs) - 10);
+        EXPECT_TRUE(IS_ANY_PED_RAPPELLING_FROM_HELI(heli));
+        scriptWait(10);
+        EXPECT_FALSE(IS_ANY_PED_RAPPELLING_FROM_HELI(heli));
+        const SimPed& landed = *WorldFindPed(passenger);
+        EXPECT_EQ(landed.vehicle, 0);
+        EXPECT_FLOAT_EQ(landed.position.z, 30.0f) << "on the ground below the helicopter";
+    }
+
+    // Without the permission bit the host starts no rope when the time comes.
+    ResetScene();
     const std::int32_t heli = HoverWithPlayer();
     const std::int32_t passenger = AddPassenger(heli, 1);
     TASK_RAPPEL_FROM_HELI(passenger, 1.0f);
-    EXPECT_TRUE(IS_ANY_PED_RAPPELLING_FROM_HELI(heli)) << "an order counts from the moment it is given";
-    scriptWait(0);
-    EXPECT_FALSE(IS_ANY_PED_RAPPELLING_FROM_HELI(heli)) << "no permission bit, no rope";
-    EXPECT_EQ(WorldSeatOccupant(heli, 1), passenger);
-    EXPECT_EQ(WorldFindPed(passenger)->rappelCount, 0);
+    scriptWait(static_cast<std::uint32_t>(World.ropeDelayMs));
+    EXPECT_EQ(WorldSeatOccupant(heli, 1), passenger) << "no permission bit, no rope";
+    EXPECT_EQ(World.log.back().text, "passenger " + std::to_string(passenger) +
+                                         " cannot rappel: is in a helicopter that does not allow rappelling");
+}
 
-    WorldSetRappelPermission(heli, true);
-    EXPECT_TRUE(DOES_VEHICLE_ALLOW_RAPPEL(heli));
-    TASK_RAPPEL_FROM_HELI(passenger, 1.0f);
-    EXPECT_EQ(WorldSeatOccupant(heli, 1), passenger) << "the order alone leaves the ped in its seat";
-    EXPECT_TRUE(IS_ANY_PED_RAPPELLING_FROM_HELI(heli));
+// The host's reference: asked about an empty seat of a vehicle of its ambient population, it puts
+// a random ped there.
+TEST_F(SimulatedWorld, ASeatQuestionAboutAFreeSeatOfAnAmbientVehicleCreatesAnOccupant) {
+    struct Case {
+        const char* name;
+        std::int32_t seat;
+        bool occupied;
+        bool takenOver; // the script took the helicopter over first
+        bool free;
+        bool created;
+    } const cases[] = {
+        {"a held seat", 1, true, false, false, false},
+        {"a free seat", 2, false, false, true, true},
+        {"a free driver's seat", WorldDriverSeat, false, false, true, true},
+        {"a free seat of a helicopter taken over", 2, false, true, true, false},
+        {"a seat the helicopter lacks", 9, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetScene();
+        const std::int32_t heli =
+            WorldCreateVehicle("sim_heli_transport", SimVector{0.0f, 0.0f, 20.0f}, 10.0f);
+        const std::int32_t occupant = c.occupied ? AddPassenger(heli, c.seat) : 0;
+        if (c.takenOver) {
+            SET_ENTITY_AS_MISSION_ENTITY(heli, true, true);
+        }
+        EXPECT_EQ(IS_VEHICLE_SEAT_FREE(heli, c.seat, false), c.free);
+        EXPECT_TRUE(World.errors.empty()) << "the question asked first creates no one";
+        const Ped answered = GET_PED_IN_VEHICLE_SEAT(heli, c.seat, false);
+        if (!c.created) {
+            EXPECT_EQ(answered, occupant);
+            EXPECT_TRUE(World.errors.empty());
+            continue;
+        }
+        ASSERT_NE(answered, 0);
+        EXPECT_EQ(WorldSeatOccupant(heli, c.seat), answered) << "someone now sits there";
+        ASSERT_EQ(World.errors.size(), 1u) << "which fails every scenario";
+        EXPECT_EQ(World.errors[0],
+                  "GET_PED_IN_VEHICLE_SEAT about " +
+                      std::string(c.seat == WorldDriverSeat ? "the driver's seat" : "seat 2") +
+                      " of helicopter " + std::to_string(heli) +
+                      ", which was free, made the host create ambient passenger " + std::to_string(answered) +
+                      " there");
+        World.errors.clear();
+    }
+}
+
+// What the host does of its own accord while a script waits: a ped dies, a ped or vehicle is
+// removed, a number gone is given to a new ped.
+TEST_F(SimulatedWorld, TheHostsOwnRemovalsDeathsAndRenumberingsAndHowAScriptCanTell) {
+    const std::int32_t heli = HoverWithPlayer();
+    const std::int32_t dying = AddPassenger(heli, 1);
+    const std::int32_t removed = AddPassenger(heli, 2);
+    WorldAt(WorldTimeMs() + 100, "", [dying] { WorldKillPed(dying); });
+    WorldAt(WorldTimeMs() + 100, "", [removed] { WorldRemoveByHost(removed); });
+    scriptWait(100);
+
+    EXPECT_TRUE(IS_PED_DEAD_OR_DYING(dying, true));
+    EXPECT_EQ(WorldSeatOccupant(heli, 1), dying) << "a ped that dies in its seat stays there";
+    EXPECT_TRUE(IS_VEHICLE_SEAT_FREE(heli, 2, false)) << "the removed ped's seat is free";
+    EXPECT_FALSE(DOES_ENTITY_EXIST(removed));
+    EXPECT_TRUE(DOES_ENTITY_EXIST(dying));
+    EXPECT_TRUE(World.errors.empty()) << "asking whether an entity exists is no misuse";
+    IS_PED_DEAD_OR_DYING(removed, true);
+    ASSERT_EQ(World.errors.size(), 1u);
+    EXPECT_EQ(World.errors[0],
+              "IS_PED_DEAD_OR_DYING was handed " + std::to_string(removed) + ", removed by the host");
+    World.errors.clear();
+
+    // The number goes to a stranger standing elsewhere: asking is harmless, an order reaches them.
+    EXPECT_EQ(WorldGiveHandleToNewPed(removed, "stranger", SimVector{500.0f, 0.0f, 0.0f}), removed);
+    EXPECT_TRUE(DOES_ENTITY_EXIST(removed)) << "the number names someone again";
+    EXPECT_FALSE(IS_PED_DEAD_OR_DYING(removed, true));
+    EXPECT_TRUE(World.errors.empty());
+    SET_PED_INTO_VEHICLE(removed, heli, 2);
+    ASSERT_EQ(World.errors.size(), 1u);
+    EXPECT_EQ(World.errors[0], "SET_PED_INTO_VEHICLE was handed " + std::to_string(removed) +
+                                   ", a number the host has given to stranger " + std::to_string(removed) +
+                                   " since");
+    World.errors.clear();
+    EXPECT_EQ(GET_PED_IN_VEHICLE_SEAT(heli, 2, false), removed) << "an answer names the number anew";
+    TASK_RAPPEL_FROM_HELI(removed, 1.0f);
+    EXPECT_TRUE(World.errors.empty()) << "an order by a number the host has just answered";
+
+    // A helicopter the host removes leaves its occupants in the air, to fall: the host's doing.
+    WorldRemoveByHost(heli);
+    EXPECT_FALSE(DOES_ENTITY_EXIST(heli));
+    EXPECT_EQ(WorldFindPed(dying)->vehicle, 0);
+    EXPECT_FLOAT_EQ(WorldFindPed(dying)->position.z, 40.0f) << "where the seat was";
     scriptWait(0);
-    EXPECT_EQ(WorldSeatOccupant(heli, 1), 0) << "the host's next frame begins the rope and frees the seat";
-    EXPECT_EQ(WorldFindPed(passenger)->rappelCount, 1);
-    scriptWait(static_cast<std::uint32_t>(World.rappelDurationMs) - 10);
-    EXPECT_TRUE(IS_ANY_PED_RAPPELLING_FROM_HELI(heli));
-    scriptWait(10);
-    EXPECT_FALSE(IS_ANY_PED_RAPPELLING_FROM_HELI(heli));
-    const SimPed& landed = *WorldFindPed(passenger);
-    EXPECT_EQ(landed.vehicle, 0);
-    EXPECT_FLOAT_EQ(landed.position.z, 30.0f) << "on the ground below the helicopter";
+    EXPECT_FLOAT_EQ(WorldFindPed(dying)->position.z, 30.0f) << "fallen to the ground";
+    EXPECT_TRUE(World.errors.empty());
 }
 
 TEST_F(SimulatedWorld, DeleteEntityRemovesOnlyWhatTheScriptOwnsAndClearsTheHandleEitherWay) {
@@ -147,7 +273,9 @@ TEST_F(SimulatedWorld, ACommandThatSeatsSomeoneInAnOccupiedSeatThrowsTheOccupant
         {"TASK_WARP_PED_INTO_VEHICLE", true},
         {"CREATE_PED_INSIDE_VEHICLE", true},
         {"SET_PED_INTO_VEHICLE, the occupant ordered to rappel in the same frame", true},
-        {"SET_PED_INTO_VEHICLE, the occupant ordered to rappel a frame before", false},
+        {"SET_PED_INTO_VEHICLE, the occupant ordered to rappel a frame before, its rope not started yet",
+         true},
+        {"SET_PED_INTO_VEHICLE, the occupant ordered to rappel and on the rope", false},
         {nullptr, true},
     };
     for (const Case& c : cases) {
@@ -163,6 +291,9 @@ TEST_F(SimulatedWorld, ACommandThatSeatsSomeoneInAnOccupiedSeatThrowsTheOccupant
             TASK_RAPPEL_FROM_HELI(occupant, 1.0f);
             if (command.find("a frame before") != std::string::npos) {
                 scriptWait(0);
+            }
+            if (command.find("on the rope") != std::string::npos) {
+                scriptWait(static_cast<std::uint32_t>(World.ropeDelayMs));
             }
         }
         if (command.rfind("SET_PED_INTO_VEHICLE", 0) == 0) {
@@ -246,6 +377,36 @@ TEST_F(SimulatedWorld, AHandleMisusedAndATextOrSequenceLeftOpenAcrossAFrameAreRe
              END_TEXT_COMMAND_DISPLAY_HELP(0, false, false, 5000);
          },
          "a text command under \"STRING\" was left open across a frame"},
+        {"a mission with a heading of 0: the nose held on north",
+         [](std::int32_t heli, std::int32_t passenger) {
+             TASK_HELI_MISSION(passenger, heli, 0, 0, 0.0f, 0.0f, 0.0f, 4, 100.0f, 20.0f, 0.0f, 20, -10,
+                               -1.0f, 32);
+         },
+         "TASK_HELI_MISSION gave helicopter {H} the heading 0.0: its nose stays on it whichever way it "
+         "flies"},
+        {"a mission around the player, who sits in that helicopter",
+         [](std::int32_t heli, std::int32_t passenger) {
+             TASK_HELI_MISSION(passenger, heli, 0, World.playerPed, 0.0f, 0.0f, 0.0f, 10, 100.0f, 20.0f,
+                               -1.0f, 20, 20, -1.0f, 0);
+         },
+         "TASK_HELI_MISSION sent helicopter {H} around player {ME}, who sits in it"},
+        {"a hovering helicopter deleted with a passenger aboard: left in mid-air",
+         [](std::int32_t heli, std::int32_t) {
+             WorldSeatPed(World.playerPed, WorldCreateVehicle("sim_van", SimVector{}, 0.0f), WorldDriverSeat);
+             Entity handle = heli;
+             SET_ENTITY_AS_MISSION_ENTITY(handle, true, true);
+             DELETE_ENTITY(&handle);
+             scriptWait(0);
+         },
+         "DELETE_ENTITY of helicopter {H} left passenger {P} in mid-air, 10.0 m above the ground"},
+        {"a task sequence the host refused, closed all the same",
+         [](std::int32_t, std::int32_t) {
+             World.sequencesRefused = true;
+             std::int32_t sequence = 0;
+             OPEN_SEQUENCE_TASK(&sequence);
+             CLOSE_SEQUENCE_TASK(sequence);
+         },
+         "CLOSE_SEQUENCE_TASK(0) of a sequence that is not open"},
         {"a task sequence left open while the script waits",
          [](std::int32_t, std::int32_t) {
              std::int32_t sequence = 0;
@@ -262,7 +423,7 @@ TEST_F(SimulatedWorld, AHandleMisusedAndATextOrSequenceLeftOpenAcrossAFrameAreRe
         const std::int32_t heli = HoverWithPlayer();
         const std::int32_t passenger = AddPassenger(heli, 2);
         c.misuse(heli, passenger);
-        const std::string expected = Fill(c.error, {{"P", passenger}, {"H", heli}});
+        const std::string expected = Fill(c.error, {{"P", passenger}, {"H", heli}, {"ME", World.playerPed}});
         ASSERT_EQ(World.errors.size(), 1u) << "the misuse fails every scenario";
         EXPECT_EQ(World.errors[0], expected);
         World.errors.clear();
