@@ -53,7 +53,9 @@ void NameSettings(std::string_view modulePath) {
 
 // The file is looked at before it is read: a change while it is read shows at the next look.
 void LookAndRead() {
-    Watch.stamp = Platform::LookAtFile(SettingsPath.text);
+    if (SettingsPath.text[0] != '\0') {
+        Watch.stamp = Platform::LookAtFile(SettingsPath.text);
+    }
     Watch.lookTick = Platform::TickCount();
     ReadSettings(SettingsPath.text, Text, Read);
 }

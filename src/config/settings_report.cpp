@@ -82,8 +82,8 @@ void LogReason(const SettingsReason& reason, const KeyBindingsRecord& bindings) 
         return;
     }
     const std::int32_t value = ValueOf(bindings, reason.control);
-    WriteLogLine({BindingRows[reason.control].label, ": ", why.text, why.quoted ? quote.text : "", ", so it is ",
-                  Number(value).text, " ", ControlName(value).text});
+    WriteLogLine({BindingRows[reason.control].label, ": ", why.text, why.quoted ? quote.text : "",
+                  ", so it is ", Number(value).text, " ", ControlName(value).text});
 }
 
 void LogControlsWithoutNumber(const KeyBindingsRecord& bindings) {
@@ -142,7 +142,8 @@ void LogSharedControls(const KeyBindingsRecord& bindings) {
         const std::int32_t value = ValueOf(bindings, control);
         LabelsText labels{};
         if (IsFirstOnItsValue(bindings, control) && ControlsOn(bindings, value, labels) > 1) {
-            WriteLogLine({labels.text, " share one control: ", Number(value).text, " ", ControlName(value).text});
+            WriteLogLine(
+                {labels.text, " share one control: ", Number(value).text, " ", ControlName(value).text});
         }
     }
 }
@@ -171,13 +172,22 @@ void LogSettingsFile(const char* path, std::string_view what) {
     WriteLogLine({"settings ", path, ": ", what});
 }
 
+// The count of the ignored lines not listed follows the listed ones, before the controls that
+// no line named.
 void LogSettingsReasons(const SettingsRead& read) {
     for (std::size_t i = 0; i < read.reasonCount; ++i) {
-        LogReason(read.reasons[i], read.bindings);
+        if (read.reasons[i].kind != SettingsReasonKind::NotNamed) {
+            LogReason(read.reasons[i], read.bindings);
+        }
     }
     if (read.ignoredLinesNotListed > 0) {
-        WriteLogLine({Number(static_cast<std::int64_t>(read.ignoredLinesNotListed)).text,
-                      " more lines are ignored"});
+        WriteLogLine(
+            {Number(static_cast<std::int64_t>(read.ignoredLinesNotListed)).text, " more lines are ignored"});
+    }
+    for (std::size_t i = 0; i < read.reasonCount; ++i) {
+        if (read.reasons[i].kind == SettingsReasonKind::NotNamed) {
+            LogReason(read.reasons[i], read.bindings);
+        }
     }
     LogControlsWithoutNumber(read.bindings);
     LogSharedControls(read.bindings);

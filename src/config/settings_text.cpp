@@ -200,7 +200,8 @@ void SkipToLineEnd(SettingsText& text) {
     while (byte != EOF && !IsLineEnd(byte)) {
         do {
             TakeText(text);
-        } while (text.at < text.filled && !IsLineEnd(text.block[text.at]) && text.block[text.at] != TextEndByte);
+        } while (text.at < text.filled && !IsLineEnd(text.block[text.at]) &&
+                 text.block[text.at] != TextEndByte);
         byte = PeekText(text);
     }
 }

@@ -44,9 +44,9 @@ struct FileAttributeData { // WIN32_FILE_ATTRIBUTE_DATA
 };
 static_assert(sizeof(FileAttributeData) == 36);
 
-inline constexpr int FileInfoStandard = 0;               // GetFileExInfoStandard
-inline constexpr std::uint32_t ErrorFileNotFound = 2;    // ERROR_FILE_NOT_FOUND
-inline constexpr std::uint32_t ErrorPathNotFound = 3;    // ERROR_PATH_NOT_FOUND
+inline constexpr int FileInfoStandard = 0;            // GetFileExInfoStandard
+inline constexpr std::uint32_t ErrorFileNotFound = 2; // ERROR_FILE_NOT_FOUND
+inline constexpr std::uint32_t ErrorPathNotFound = 3; // ERROR_PATH_NOT_FOUND
 
 struct ExceptionRecord { // EXCEPTION_RECORD
     std::uint32_t code;

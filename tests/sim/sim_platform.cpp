@@ -128,7 +128,8 @@ FileStamp LookAtFile(const char* path) {
         return FileStamp{};
     }
     const auto written = std::filesystem::last_write_time(name, error);
-    const std::uint64_t size = std::filesystem::is_regular_file(status) ? std::filesystem::file_size(name, error) : 0;
+    const std::uint64_t size =
+        std::filesystem::is_regular_file(status) ? std::filesystem::file_size(name, error) : 0;
     if (error) {
         return FileStamp{true, 0, 0};
     }
