@@ -299,7 +299,7 @@ std::vector<SettingsCase> StartCases() {
          [] {
              std::string lines;
              for (int i = 0; i < 20; ++i) {
-                 lines += "x" + std::to_string(i) + " = 1\r\n";
+                 lines.append("x").append(std::to_string(i)).append(" = 1\r\n");
              }
              return lines;
          }(),
@@ -307,7 +307,9 @@ std::vector<SettingsCase> StartCases() {
          [] {
              std::vector<std::string> lines;
              for (int i = 0; i < 16; ++i) {
-                 lines.push_back("unknown name at \"x" + std::to_string(i) + " = 1\": the line is ignored");
+                 lines.push_back(std::string("unknown name at \"x")
+                                     .append(std::to_string(i))
+                                     .append(" = 1\": the line is ignored"));
              }
              lines.push_back("4 more lines are ignored");
              return NamedOnly(lines, {"rappel", "weapon change", "land", "delete"});
