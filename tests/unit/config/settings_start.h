@@ -32,11 +32,21 @@ inline std::string Label(std::size_t control) {
     return BindingRows[control].label;
 }
 
-// One line per control, "<label> <identifier> <name>", CR LF after each.
+// The texts given, then the defaults of the controls after them.
+inline ControlTexts WithDefaults(ControlTexts controls) {
+    for (std::size_t i = controls.size(); i < BindingCount; ++i) {
+        controls.push_back(Defaults[i]);
+    }
+    return controls;
+}
+
+// One line per control, "<label> <identifier> <name>", CR LF after each; a control without a
+// text has its default.
 inline std::string ControlLines(const ControlTexts& controls) {
+    const ControlTexts texts = WithDefaults(controls);
     std::string lines;
     for (std::size_t i = 0; i < BindingCount; ++i) {
-        lines += Label(i) + " " + controls[i] + "\r\n";
+        lines += Label(i) + " " + texts[i] + "\r\n";
     }
     return lines;
 }
@@ -102,10 +112,10 @@ inline BindingValues CurrentBindings() {
     return values;
 }
 
-// The identifiers the texts begin with.
+// The identifiers the texts begin with; a control without a text has its default.
 inline BindingValues ValuesOf(const ControlTexts& controls) {
     BindingValues values;
-    for (const std::string& text : controls) {
+    for (const std::string& text : WithDefaults(controls)) {
         values.push_back(std::stoi(text));
     }
     return values;

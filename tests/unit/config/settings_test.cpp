@@ -2,6 +2,7 @@
 // files are, and what a start keeps of an earlier one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
@@ -118,11 +119,13 @@ std::vector<std::string> operator+(std::vector<std::string> lines, const std::st
     return lines;
 }
 
-// The lines of a named start: those given, then one for each control that no line named.
-std::vector<std::string> NamedOnly(std::vector<std::string> lines,
-                                   std::initializer_list<const char*> unnamed) {
-    for (const char* label : unnamed) {
-        lines.push_back(Kept(label, NotNamed));
+// The lines of a named start whose lines name only the given controls, well or not: those
+// given, then one for each other control.
+std::vector<std::string> NamedOnly(std::vector<std::string> lines, std::initializer_list<std::string> named) {
+    for (std::size_t control = 0; control < BindingCount; ++control) {
+        if (std::find(named.begin(), named.end(), Label(control)) == named.end()) {
+            lines.push_back(Kept(Label(control), NotNamed));
+        }
     }
     return lines;
 }
@@ -146,7 +149,7 @@ std::vector<SettingsCase> StartCases() {
     const std::string international = "; Einstellungen für HeliCrew\r\n[HeliCrew]\r\nRappel = input_jump\r\n"
                                       "länd = 24\r\ndelete = 25 \r\n";
     const std::vector<std::string> internationalReasons =
-        NamedOnly({"unknown name at \"l\\xC3\\xA4nd = 24\": the line is ignored"}, {"weapon change", "land"});
+        NamedOnly({"unknown name at \"l\\xC3\\xA4nd = 24\": the line is ignored"}, {"rappel", "delete"});
     const ControlTexts internationalControls = Controls({"22 INPUT_JUMP", "", "", "25 INPUT_AIM"});
     return {
         {"no settings file", std::nullopt, Controls(), "not found", FromOn("rappel", NotRead)},
@@ -257,13 +260,13 @@ std::vector<SettingsCase> StartCases() {
          {}},
         {"one control named, comments and a section between",
          "# HeliCrew\r\n[controls]\r\n; the rappel control\r\nrappel = 22\r\n", Controls({"22 INPUT_JUMP"}),
-         "read", NamedOnly({}, {"weapon change", "land", "delete"})},
+         "read", NamedOnly({}, {"rappel"})},
         {"a misspelt name, as the first line and later",
          "rapel=22\r\nland = 24\r\nlnad = 25\r\nrappel 23\r\n", Controls({"", "", "24 INPUT_ATTACK"}), "read",
          NamedOnly({"unknown name at \"rapel=22\": the line is ignored",
                     "unknown name at \"lnad = 25\": the line is ignored",
                     "unknown name at \"rappel 23\": the line is ignored"},
-                   {"rappel", "weapon change", "delete"})},
+                   {"land"})},
         {"bad values: a misspelt control, a comment after the value, nothing, two numbers",
          "rappel = INPUT_JUMPP\r\nweapon change = 23 ; enter\r\nland =\r\ndelete = 25 26\r\n",
          Controls(),
@@ -276,7 +279,7 @@ std::vector<SettingsCase> StartCases() {
          "rappel = 22\r\nrappel = 23\r\nland = 24\r\nland = 5l\r\n",
          Controls({"23 INPUT_ENTER", "", "24 INPUT_ATTACK"}), "read",
          NamedOnly({"land: neither a number nor a control name at \"land = 5l\", so it is 24 INPUT_ATTACK"},
-                   {"weapon change", "delete"})},
+                   {"rappel", "land"})},
         {"named numbers: 400, -1, too large",
          "rappel = 400\r\nweapon change = -1\r\nland = 99999999999\r\ndelete = +0047\r\n",
          Controls({"400 b~ERROR~w", "-1 b~ERROR~w"}),
@@ -285,16 +288,15 @@ std::vector<SettingsCase> StartCases() {
           "rappel 400: no control of the game has that number",
           "weapon change -1: no control of the game has that number"}},
         {"two controls on one number", "rappel = 51\r\n", Controls({"51 INPUT_CONTEXT"}), "read",
-         NamedOnly({}, {"weapon change", "land", "delete"}) +
-             "rappel and land share one control: 51 INPUT_CONTEXT"},
+         NamedOnly({}, {"rappel"}) + "rappel and land share one control: 51 INPUT_CONTEXT"},
         {"three controls on one number", "weapon change = INPUT_DETONATE\r\nland = 47\r\n",
          Controls({"", "47 INPUT_DETONATE", "47 INPUT_DETONATE"}), "read",
-         NamedOnly({}, {"rappel", "delete"}) +
+         NamedOnly({}, {"weapon change", "land"}) +
              "weapon change, land and delete share one control: 47 INPUT_DETONATE"},
         {"a line longer than the quote", "rappel = " + std::string(70, 'x'), Controls(), "read",
          NamedOnly({Kept("rappel", "neither a number nor a control name at \"rappel = " +
                                        std::string(55, 'x') + "...\"")},
-                   {"weapon change", "land", "delete"})},
+                   {"rappel"})},
         {"more ignored lines than the log lists",
          [] {
              std::string lines;
@@ -312,7 +314,7 @@ std::vector<SettingsCase> StartCases() {
                                      .append(" = 1\": the line is ignored"));
              }
              lines.push_back("4 more lines are ignored");
-             return NamedOnly(lines, {"rappel", "weapon change", "land", "delete"});
+             return NamedOnly(lines, {});
          }()},
 
         // Encodings and the end of the text.
@@ -329,7 +331,7 @@ std::vector<SettingsCase> StartCases() {
          Utf16("rappel = 22\r\nx", false).insert(4, "\x00\xD8", 2) + "\x41", Controls(), "read",
          NamedOnly({"unknown name at \"r\\xEF\\xBF\\xBDappel = 22\": the line is ignored",
                     "unknown name at \"x\\xEF\\xBF\\xBD\": the line is ignored"},
-                   {"rappel", "weapon change", "land", "delete"})},
+                   {})},
         {"byte-order mark: the same file without it",
          "\xEF\xBB\xBF"
          "22 23 24 25",
@@ -341,20 +343,15 @@ std::vector<SettingsCase> StartCases() {
          "\xEF\xBB"
          "73 52 51 47",
          Controls(), "read",
-         NamedOnly({"unknown name at \"\\xEF\\xBB73 52 51 47\": the line is ignored"},
-                   {"rappel", "weapon change", "land", "delete"})},
+         NamedOnly({"unknown name at \"\\xEF\\xBB73 52 51 47\": the line is ignored"}, {})},
         {"byte-order mark twice: the second counts",
          "\xEF\xBB\xBF\xEF\xBB\xBF"
          "73",
-         Controls(), "read",
-         NamedOnly({"unknown name at \"\\xEF\\xBB\\xBF73\": the line is ignored"},
-                   {"rappel", "weapon change", "land", "delete"})},
+         Controls(), "read", NamedOnly({"unknown name at \"\\xEF\\xBB\\xBF73\": the line is ignored"}, {})},
         {"byte-order mark after white space",
          " \xEF\xBB\xBF"
          "73",
-         Controls(), "read",
-         NamedOnly({"unknown name at \"\\xEF\\xBB\\xBF73\": the line is ignored"},
-                   {"rappel", "weapon change", "land", "delete"})},
+         Controls(), "read", NamedOnly({"unknown name at \"\\xEF\\xBB\\xBF73\": the line is ignored"}, {})},
         // A Ctrl-Z byte ends the text, as the Windows text mode ends a file there.
         {"Ctrl-Z first: no text at all",
          "\x1A"
@@ -378,7 +375,7 @@ std::vector<SettingsCase> StartCases() {
         {"Ctrl-Z inside a named line",
          "rappel = 22\x1A"
          "3\r\nland = 24",
-         Controls({"22 INPUT_JUMP"}), "read", NamedOnly({}, {"weapon change", "land", "delete"})},
+         Controls({"22 INPUT_JUMP"}), "read", NamedOnly({}, {"rappel"})},
     };
 }
 
