@@ -70,11 +70,11 @@ std::string Utf16(std::string_view utf8, bool bigEndian) {
         bytes += bigEndian ? std::string{high, low} : std::string{low, high};
     };
     for (std::size_t i = 0; i < utf8.size();) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const std::uint32_t lead = static_cast<unsigned char>(utf8[i]);
         const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        std::uint32_t c = length == 1 ? lead : lead & (0xFF >> (length + 1));
+        std::uint32_t c = length == 1 ? lead : lead & (0xFFu >> (length + 1));
         for (std::size_t k = 1; k < length; ++k) {
-            c = c << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+            c = c << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3Fu);
         }
         if (c >= 0x10000) {
             unit(0xD800 + ((c - 0x10000) >> 10));
