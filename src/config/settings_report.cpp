@@ -1,5 +1,6 @@
 #include "config/settings_report.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -105,7 +106,7 @@ struct LabelsText {
 void Append(LabelsText& labels, std::string_view piece) {
     const std::size_t room = sizeof labels.text - 1 - labels.length;
     const std::size_t taken = piece.size() < room ? piece.size() : room;
-    piece.copy(labels.text + labels.length, taken);
+    std::copy_n(piece.data(), taken, labels.text + labels.length);
     labels.length += taken;
     labels.text[labels.length] = '\0';
 }
