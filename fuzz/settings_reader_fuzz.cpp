@@ -474,7 +474,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SimPlatform::Reset();
     SimPlatform::SetModulePath(Utf8(Folder() / "HeliCrew.asi"));
     ResetConfigState();
-    KeyBindings = {11, 22, 33, 44};
+    // What an earlier start left: nothing of it may stay.
+    for (const BindingRow& row : BindingRows) {
+        KeyBindings.*row.field = 11;
+    }
     LoadSettings(nullptr);
     std::vector<std::int32_t> read;
     for (const BindingRow& row : BindingRows) {

@@ -527,7 +527,9 @@ TEST_F(SettingsStart, AsksForThePathOfTheModuleItWasGiven) {
 TEST_F(SettingsStart, UnusableModulePathTouchesNoFileAndGivesTheDefaults) {
     WriteSettings("1 2 3 4");
     SimPlatform::SetModulePath("");
-    KeyBindings = {5, 6, 7, 8};
+    for (const BindingRow& row : BindingRows) {
+        KeyBindings.*row.field = 5;
+    }
     LoadSettings(nullptr);
     EXPECT_EQ(CurrentBindings(), ValuesOf(Defaults));
     EXPECT_EQ(EntryCount(cwd), 0u);
