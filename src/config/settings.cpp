@@ -58,6 +58,7 @@ void LookAndRead() {
     }
     Watch.lookTick = Platform::TickCount();
     ReadSettings(SettingsPath.text, Text, Read);
+    Watch.openRefused = Read.state == SettingsFileState::CannotBeOpened;
 }
 
 // After a look that found a change: the controls change only when the file could be read.

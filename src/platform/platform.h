@@ -39,7 +39,7 @@ struct FileStamp {
     friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
 // Looks at a file by its UTF-8 path, as OpenFile takes it (any script, any length), reading
-// none of its bytes and asking for no memory. Not found when nothing is there, or for a path
+// none of its bytes and asking the plugin's heap for nothing. Not found when nothing is there, or for a path
 // that is not UTF-8 text; found with time and size 0 when the system knows there is something
 // but tells nothing more (access denied).
 FileStamp LookAtFile(const char* path);

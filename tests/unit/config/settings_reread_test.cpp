@@ -136,22 +136,55 @@ TEST_F(SettingsReadAgain, EachChangeIsReadAgainAndLoggedAndAFileThatWentLeavesTh
     }
 }
 
-// The start's own look: a file that appears after a start without one is read at the next look.
-TEST_F(SettingsReadAgain, AFileMadeAfterAStartWithoutOneIsRead) {
-    fs::remove(Settings());
-    ResetConfigState();
-    LoadSettings(nullptr);
-    const std::string started = Log();
-    WriteSettings("land = 24");
-    SimPlatform::AdvanceTickCount(1000);
-    EXPECT_TRUE(ReadSettingsAgainIfChanged());
-    EXPECT_EQ(LogSince(started), SettingsLine("read again") +
-                                     ControlLines({"73 INPUT_VEH_DUCK", "52 INPUT_CONTEXT_SECONDARY",
-                                                   "24 INPUT_ATTACK", "47 INPUT_DETONATE"}) +
-                                     "rappel: the settings do not name it, so it is 73 INPUT_VEH_DUCK\r\n"
-                                     "weapon change: the settings do not name it, so it is 52 "
-                                     "INPUT_CONTEXT_SECONDARY\r\n"
-                                     "delete: the settings do not name it, so it is 47 INPUT_DETONATE\r\n");
+// The reason lines of a start that read no file.
+std::string NotReadLines() {
+    std::string lines;
+    for (std::size_t control = 0; control < BindingCount; ++control) {
+        lines += Label(control) + ": the settings file was not read, so it is " + Defaults[control] + "\r\n";
+    }
+    return lines;
+}
+
+// A start that found no file, or one it could not open, reads the file that then appears; one
+// it could not open is tried again at each look, and not logged again.
+TEST_F(SettingsReadAgain, AFileThatAStartCouldNotReadIsReadOnceItIsThere) {
+    struct Case {
+        const char* what;
+        bool folder; // a folder where the file should be, else nothing
+        std::size_t opensWhileAbsent;
+        const char* state;
+    } const cases[] = {{"nothing there", false, 0, "not found"},
+                       {"a folder there", true, 1, "cannot be opened"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(Settings());
+        if (c.folder) {
+            fs::create_directory(Settings());
+        }
+        ResetConfigState();
+        LoadSettings(nullptr);
+        const std::string started = Log();
+        EXPECT_EQ(started.substr(started.find("\r\nsettings ") + 2), SettingsLine(c.state) + NotReadLines());
+        std::size_t opens = SimPlatform::ReadOpenCount();
+        SimPlatform::AdvanceTickCount(1000);
+        EXPECT_FALSE(ReadSettingsAgainIfChanged());
+        EXPECT_EQ(SimPlatform::ReadOpenCount() - opens, c.opensWhileAbsent);
+        EXPECT_EQ(Log(), started);
+
+        fs::remove_all(Settings());
+        WriteSettings("land = 24");
+        opens = SimPlatform::ReadOpenCount();
+        SimPlatform::AdvanceTickCount(1000);
+        EXPECT_TRUE(ReadSettingsAgainIfChanged());
+        EXPECT_EQ(SimPlatform::ReadOpenCount() - opens, 1u);
+        EXPECT_EQ(LogSince(started),
+                  SettingsLine("read again") +
+                      ControlLines({"73 INPUT_VEH_DUCK", "52 INPUT_CONTEXT_SECONDARY", "24 INPUT_ATTACK"}) +
+                      "rappel: the settings do not name it, so it is 73 INPUT_VEH_DUCK\r\n"
+                      "weapon change: the settings do not name it, so it is 52 "
+                      "INPUT_CONTEXT_SECONDARY\r\n"
+                      "delete: the settings do not name it, so it is 47 INPUT_DETONATE\r\n");
+    }
 }
 
 // Without a module path there is no file to look at, and a tick does nothing here.
