@@ -5,7 +5,7 @@
 #pragma once
 
 // config: KeyBindings all 0, the log stream closed (what the module's unload does, so that the
-// next start opens it afresh).
+// next start opens it afresh), no settings file known, so that no tick looks at one.
 void ResetConfigState();
 
 // scanner: its prefetch measurements all 0 (nothing measured yet).

@@ -20,6 +20,21 @@ ControlNameText NameBeforeSpace(const char* row) {
     return name;
 }
 
+char LowerCase(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Whether the row's name, its text before the first space, is the name in any case.
+bool RowIsNamed(const char* row, std::string_view name) {
+    std::size_t at = 0;
+    for (; at < name.size(); ++at) {
+        if (row[at] == '\0' || row[at] == ' ' || LowerCase(row[at]) != LowerCase(name[at])) {
+            return false;
+        }
+    }
+    return row[at] == '\0' || row[at] == ' ';
+}
+
 } // namespace
 
 ControlNameText ControlName(std::int32_t controlId) {
@@ -27,4 +42,17 @@ ControlNameText ControlName(std::int32_t controlId) {
         return ErrorLabel;
     }
     return NameBeforeSpace(ControlNameTable[controlId]);
+}
+
+bool ControlByName(std::string_view name, std::int32_t& controlId) {
+    if (name.empty()) {
+        return false;
+    }
+    for (std::int32_t id = 0; id < ControlCount; ++id) {
+        if (RowIsNamed(ControlNameTable[id], name)) {
+            controlId = id;
+            return true;
+        }
+    }
+    return false;
 }

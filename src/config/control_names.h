@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 inline constexpr int ControlCount = 338;
 
@@ -20,3 +21,7 @@ struct ControlNameText {
 // gets the error label "b~ERROR~w", which sits harmlessly between the tildes of a prompt line.
 // Keeps no state; never fails.
 ControlNameText ControlName(std::int32_t controlId);
+
+// The identifier of the control of that name, in any case ("input_veh_duck" gives 73), into
+// controlId. False, and controlId as it was, for a text that is no control's name.
+bool ControlByName(std::string_view name, std::int32_t& controlId);

@@ -1,11 +1,8 @@
 #include "config/settings.h"
 
-#include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <string_view>
 
-#include "config/control_names.h"
 #include "config/file_names.h"
 #include "config/key_bindings.h"
 #include "config/log_stream.h"
@@ -18,24 +15,24 @@ KeyBindingsRecord KeyBindings;
 
 namespace {
 
-// The bindings in the order the settings file holds them, each with the label of its log line.
-struct BindingLine {
-    const char* label;
-    std::int32_t* binding;
+constexpr std::uint64_t LookPeriodMs = 1000;
+
+// The file as the last look found it, so that the next look sees a change.
+struct SettingsWatchRecord {
+    Platform::FileStamp stamp;
+    std::uint64_t lookTick;
+    // The last look found a file that could not be opened: the next look tries it again even
+    // unchanged, since an editor that holds it while saving lets it go without changing it.
+    bool openRefused;
 };
 
-constexpr BindingLine BindingLines[] = {
-    {"rappel", &KeyBindings.rappelControl},
-    {"weapon change", &KeyBindings.weaponChangeControl},
-    {"land", &KeyBindings.landControl},
-    {"delete", &KeyBindings.deleteControl},
-};
-
-// The names of a start's two files. Static, not on the script's stack: each holds any path
-// the system allows.
+// The names of a start's two files, the text's block and what the last reading made of it.
+// Static, not on the script's stack: each holds any path the system allows, or some 96 KiB.
 FileNameText LogName;
 FileNameText SettingsPath;
-SettingsStream Settings;
+SettingsText Text;
+SettingsRead Read;
+SettingsWatchRecord Watch;
 
 // The log's name: the last element of the module's path with the extension "log". A module
 // path the platform cannot give names no file.
@@ -54,28 +51,85 @@ void NameSettings(std::string_view modulePath) {
     }
 }
 
+// The file is looked at before it is read: a change while it is read shows at the next look.
+void LookAndRead() {
+    if (SettingsPath.text[0] != '\0') {
+        Watch.stamp = Platform::LookAtFile(SettingsPath.text);
+    }
+    Watch.lookTick = Platform::TickCount();
+    ReadSettings(SettingsPath.text, Text, Read);
+    Watch.openRefused = Read.state == SettingsFileState::CannotBeOpened;
+}
+
+// After a look that found a change: the controls change only when the file could be read.
+bool ReadAgain(bool refusalLogged) {
+    ReadSettings(SettingsPath.text, Text, Read);
+    if (Read.state == SettingsFileState::CannotBeOpened) {
+        Watch.openRefused = true;
+        if (!refusalLogged) {
+            LogSettingsFile(SettingsPath.text, SettingsStateText(Read.state));
+        }
+        return false;
+    }
+    Watch.openRefused = false;
+    if (Read.state == SettingsFileState::NotFound) {
+        // Gone since the look: the next look finds it gone too, which is no change.
+        Watch.stamp = Platform::FileStamp{};
+        LogSettingsFile(SettingsPath.text, SettingsStateText(Read.state));
+        return false;
+    }
+    KeyBindings = Read.bindings;
+    LogSettingsFile(SettingsPath.text, "read again");
+    LogBindingLines(KeyBindings);
+    LogSettingsReasons(Read);
+    return true;
+}
+
 } // namespace
 
-// Each binding is logged before the next one is read. The lines that explain the start follow
-// the five lines that list the bindings, which stay first.
+// The lines that explain the start follow the five lines that list the controls, which stay
+// first.
 void LoadSettings(void* module) {
     ForgetPartsNotInThisGame();
+    ForgetSettingsFile();
     const std::string_view modulePath = Platform::ModuleFileName(module);
     NameLog(modulePath);
     OpenLog(LogName.text);
     NameSettings(modulePath);
     WriteLogHeader();
-    OpenSettings(SettingsPath.text, Settings);
-    BindingRead reads[std::size(BindingLines)];
-    for (std::size_t i = 0; i < std::size(BindingLines); ++i) {
-        reads[i] = ReadBinding(Settings, *BindingLines[i].binding);
-        LogBinding(BindingLines[i].label, *BindingLines[i].binding,
-                   ControlName(*BindingLines[i].binding).text);
-    }
-    CloseSettings(Settings);
+    LookAndRead();
+    KeyBindings = Read.bindings;
+    LogBindingLines(KeyBindings);
     LogVersion();
-    LogSettingsFile(SettingsPath.text, Settings.state);
-    for (std::size_t i = 0; i < std::size(BindingLines); ++i) {
-        LogBindingNotTaken(BindingLines[i].label, reads[i], *BindingLines[i].binding);
+    LogSettingsFile(SettingsPath.text, SettingsStateText(Read.state));
+    LogSettingsReasons(Read);
+}
+
+bool ReadSettingsAgainIfChanged() {
+    if (SettingsPath.text[0] == '\0') {
+        return false;
     }
+    const std::uint64_t now = Platform::TickCount();
+    if (now - Watch.lookTick < LookPeriodMs) {
+        return false;
+    }
+    Watch.lookTick = now;
+    const Platform::FileStamp stamp = Platform::LookAtFile(SettingsPath.text);
+    const bool unchanged = stamp == Watch.stamp;
+    if (unchanged && !Watch.openRefused) {
+        return false;
+    }
+    Watch.stamp = stamp;
+    if (!stamp.found) {
+        Watch.openRefused = false;
+        LogSettingsFile(SettingsPath.text, SettingsStateText(SettingsFileState::NotFound));
+        return false;
+    }
+    return ReadAgain(unchanged);
+}
+
+void ForgetSettingsFile() {
+    LogName.text[0] = '\0';
+    SettingsPath.text[0] = '\0';
+    Watch = SettingsWatchRecord{};
 }

@@ -1,19 +1,29 @@
 #include "config/settings_reader.h"
 
-#include <cerrno>
+#include <cstdio>
+#include <optional>
+#include <string_view>
 
-#include "platform/platform.h"
+#include "config/control_names.h"
 
 namespace {
 
-// The file is opened in binary mode, so that it reads the same on every platform the tests run
-// on; the text ends where the Windows text mode ends a file, at its end or at a Ctrl-Z byte.
-constexpr int TextEndByte = 0x1A;
-// Windows editors offer to save text with it; it says only that the text is UTF-8.
-constexpr unsigned char ByteOrderMark[] = {0xEF, 0xBB, 0xBF};
-
 constexpr std::int32_t LargestBinding = INT32_MAX;
 constexpr std::uint64_t LargestNegativeMagnitude = 2147483648u;
+
+// A control's label or a control's name as a line of the named form spells it: room for the
+// longest control name (43 characters) and every label.
+constexpr std::size_t NameCapacity = 48;
+
+consteval bool EveryLabelFitsAName() {
+    for (const BindingRow& row : BindingRows) {
+        if (std::string_view(row.label).size() >= NameCapacity) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(EveryLabelFitsAName());
 
 // One integer as the file spells it, before it is fitted into a binding. The magnitude stops
 // growing once it is past every 32-bit value, so any number of digits is safe.
@@ -23,190 +33,320 @@ struct DecimalField {
     std::uint64_t magnitude;
 };
 
-bool IsSpace(int byte) {
-    return byte == ' ' || (byte >= '\t' && byte <= '\r');
-}
+struct NameText {
+    char text[NameCapacity];
+    std::size_t length;
+    bool overflow; // longer than any name: it names nothing
+};
 
 bool IsDigit(int byte) {
     return byte >= '0' && byte <= '9';
 }
 
-bool IsLineEnd(int byte) {
-    return byte == '\n' || byte == '\r';
+bool IsSignOrDigit(int byte) {
+    return byte == '+' || byte == '-' || IsDigit(byte);
 }
 
-// False once the file has nothing more to give (a read error ends it like its end).
-bool FillBlock(SettingsStream& settings) {
-    settings.at = 0;
-    settings.filled = std::fread(settings.block, 1, sizeof settings.block, settings.file);
-    return settings.filled > 0;
+// The end of a line's text: its line end or the end of the whole text.
+bool IsEndOfLine(int byte) {
+    return byte == EOF || IsLineEnd(byte);
 }
 
-// The next byte of the text, left in place for the next look; EOF once the text has ended.
-int PeekByte(SettingsStream& settings) {
-    if (settings.ended) {
-        return EOF;
-    }
-    if (settings.at == settings.filled && !FillBlock(settings)) {
-        settings.ended = true;
-        return EOF;
-    }
-    const int byte = settings.block[settings.at];
-    if (byte == TextEndByte) {
-        settings.ended = true;
-        return EOF;
-    }
-    return byte;
+// White space inside a line.
+bool IsBlank(int byte) {
+    return IsSpace(byte) && !IsLineEnd(byte);
 }
 
-void TakeByte(SettingsStream& settings) {
-    ++settings.at;
+// Lines passed over before the first setting, and ignored between the named form's lines.
+bool IsCommentOrSection(int byte) {
+    return byte == ';' || byte == '#' || byte == '[';
 }
 
-// The first byte that is not white space, left in place, or EOF. The white space left in the
-// block is passed in one tight loop: a file may hold megabytes of it.
-int SkipSpace(SettingsStream& settings) {
-    int byte = PeekByte(settings);
-    while (IsSpace(byte)) {
-        do {
-            TakeByte(settings);
-        } while (settings.at < settings.filled && IsSpace(settings.block[settings.at]));
-        byte = PeekByte(settings);
-    }
-    return byte;
+char LowerCase(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-void Quote(BindingRead& read, int byte) {
-    if (read.quoteLength < QuoteCapacity) {
-        read.quote[read.quoteLength++] = static_cast<unsigned char>(byte);
+void Quote(SettingsQuote& quote, int byte) {
+    if (quote.length < QuoteCapacity) {
+        quote.text[quote.length++] = static_cast<unsigned char>(byte);
     } else {
-        read.quoteCut = true;
+        quote.cut = true;
     }
+}
+
+void TakeQuoted(SettingsText& text, SettingsQuote& quote, int byte) {
+    Quote(quote, byte);
+    TakeText(text);
+}
+
+// The rest of the line into the quote, as far as it holds it.
+void QuoteRestOfLine(SettingsText& text, SettingsQuote& quote) {
+    for (int byte = PeekText(text); !IsEndOfLine(byte) && !quote.cut; byte = PeekText(text)) {
+        TakeQuoted(text, quote, byte);
+    }
+}
+
+// The rest of the line into the quote, then the bytes past what it holds, unquoted.
+void TakeRestOfLine(SettingsText& text, SettingsQuote& quote) {
+    QuoteRestOfLine(text, quote);
+    SkipToLineEnd(text);
+}
+
+int SkipBlanks(SettingsText& text, SettingsQuote& quote) {
+    int byte = PeekText(text);
+    while (IsBlank(byte)) {
+        TakeQuoted(text, quote, byte);
+        byte = PeekText(text);
+    }
+    return byte;
 }
 
 // Takes an optional sign and every digit after it, quoting them; the byte that ends the field
-// stays where the next read begins.
-DecimalField ReadDecimalField(SettingsStream& settings, BindingRead& read) {
+// stays in place.
+DecimalField ReadDecimalField(SettingsText& text, SettingsQuote& quote) {
     DecimalField field{};
-    int byte = PeekByte(settings);
+    int byte = PeekText(text);
     if (byte == '+' || byte == '-') {
         field.negative = byte == '-';
-        Quote(read, byte);
-        TakeByte(settings);
-        byte = PeekByte(settings);
+        TakeQuoted(text, quote, byte);
+        byte = PeekText(text);
     }
     while (IsDigit(byte)) {
         field.anyDigit = true;
         if (field.magnitude <= LargestNegativeMagnitude) {
             field.magnitude = field.magnitude * 10 + static_cast<std::uint64_t>(byte - '0');
         }
-        Quote(read, byte);
-        TakeByte(settings);
-        byte = PeekByte(settings);
+        TakeQuoted(text, quote, byte);
+        byte = PeekText(text);
     }
     return field;
 }
 
-// The rest of the quote, up to the line's end. Taken only once the stream has stopped, so that
-// the bytes it takes are never read as a number.
-void QuoteRestOfLine(SettingsStream& settings, BindingRead& read) {
-    for (int byte = PeekByte(settings); byte != EOF && !IsLineEnd(byte) && !read.quoteCut;
-         byte = PeekByte(settings)) {
-        Quote(read, byte);
-        TakeByte(settings);
-    }
+bool FitsInBinding(const DecimalField& field) {
+    return field.magnitude <= (field.negative ? LargestNegativeMagnitude : std::uint64_t{LargestBinding});
 }
 
-// No digit gives 0, a value past the 32-bit range its nearest limit; both stop the stream.
-BindingOutcome StoreField(const DecimalField& field, SettingsStream& settings, std::int32_t& binding) {
-    const std::uint64_t limit = field.negative ? LargestNegativeMagnitude : std::uint64_t{LargestBinding};
-    if (!field.anyDigit) {
-        binding = 0;
-        settings.stop = SettingsStop::Fault;
-        return BindingOutcome::NoNumber;
-    }
-    if (field.magnitude > limit) {
-        binding = field.negative ? INT32_MIN : LargestBinding;
-        settings.stop = SettingsStop::Fault;
-        return BindingOutcome::TooLarge;
-    }
+std::int32_t ValueOf(const DecimalField& field) {
     const std::int64_t magnitude = static_cast<std::int64_t>(field.magnitude);
-    binding = static_cast<std::int32_t>(field.negative ? -magnitude : magnitude);
-    return BindingOutcome::Taken;
+    return static_cast<std::int32_t>(field.negative ? -magnitude : magnitude);
 }
 
-BindingOutcome OutcomeOfStop(SettingsStop stop) {
-    switch (stop) {
-    case SettingsStop::NotOpened:
-        return BindingOutcome::NotOpened;
-    case SettingsStop::Ended:
-        return BindingOutcome::Ended;
-    default:
-        return BindingOutcome::AfterFault;
+// Each control has room for one reason, so that only ignored lines need counting.
+void NoteReason(SettingsRead& read, SettingsReasonKind kind, std::size_t control,
+                const SettingsQuote& quote = {}) {
+    if (read.reasonCount < ReasonCapacity) {
+        read.reasons[read.reasonCount++] = SettingsReason{kind, control, quote};
     }
 }
 
-void SkipByteOrderMark(SettingsStream& settings) {
-    if (!FillBlock(settings) || settings.filled < sizeof ByteOrderMark) {
+// Ignored lines past the list's room are only counted, so that a file of any number of bad
+// lines needs no more memory.
+void NoteIgnoredLine(SettingsRead& read, SettingsReasonKind kind, std::size_t control,
+                     const SettingsQuote& quote) {
+    if (read.reasonCount < IgnoredLinesListed) {
+        NoteReason(read, kind, control, quote);
+    } else {
+        ++read.ignoredLinesNotListed;
+    }
+}
+
+// One field of the four-number form, from its first byte, into the binding; or why it is not
+// taken.
+std::optional<SettingsReasonKind> ReadNumberField(SettingsText& text, SettingsQuote& quote,
+                                                  std::int32_t& binding) {
+    const DecimalField field = ReadDecimalField(text, quote);
+    if (!field.anyDigit) {
+        return SettingsReasonKind::NoNumber;
+    }
+    if (!FitsInBinding(field)) {
+        return SettingsReasonKind::TooLarge;
+    }
+    const int after = PeekText(text);
+    if (after != EOF && !IsSpace(after)) {
+        return SettingsReasonKind::TextAfterNumber;
+    }
+    binding = ValueOf(field);
+    return std::nullopt;
+}
+
+// Once a field is not taken, nothing more is: the fields after it keep their defaults.
+void ReadFourNumbers(SettingsText& text, SettingsRead& read) {
+    bool ended = false;
+    bool faulted = false;
+    for (std::size_t control = 0; control < BindingCount; ++control) {
+        if (ended || faulted) {
+            NoteReason(read, ended ? SettingsReasonKind::Ended : SettingsReasonKind::AfterFault, control);
+            continue;
+        }
+        if (SkipSpace(text) == EOF) {
+            ended = true;
+            NoteReason(read, SettingsReasonKind::Ended, control);
+            continue;
+        }
+        SettingsQuote quote{};
+        const std::optional<SettingsReasonKind> notTaken =
+            ReadNumberField(text, quote, read.bindings.*BindingRows[control].field);
+        if (!notTaken) {
+            continue;
+        }
+        // Nothing more is read, so the bytes the quote takes are never read as a number.
+        QuoteRestOfLine(text, quote);
+        faulted = true;
+        NoteReason(read, *notTaken, control, quote);
+    }
+}
+
+void AppendToName(NameText& name, char c) {
+    if (name.length + 1 < sizeof name.text) {
+        name.text[name.length++] = c;
+    } else {
+        name.overflow = true;
+    }
+}
+
+// Takes a run of characters that are not white space, quoting them, as a name.
+NameText ReadWord(SettingsText& text, SettingsQuote& quote) {
+    NameText word{};
+    for (int byte = PeekText(text); !IsEndOfLine(byte) && !IsSpace(byte) && !word.overflow;
+         byte = PeekText(text)) {
+        AppendToName(word, static_cast<char>(byte));
+        TakeQuoted(text, quote, byte);
+    }
+    return word;
+}
+
+// Takes the line up to its '=' (taken too) or up to its end, quoting it. The name is the text
+// before it without the blanks around it, each blank inside it as a space. Answers whether the
+// '=' came; a name too long for any label stops the reading there.
+bool ReadName(SettingsText& text, SettingsQuote& quote, NameText& name) {
+    std::size_t blanks = 0;
+    for (int byte = PeekText(text); !IsEndOfLine(byte) && !name.overflow; byte = PeekText(text)) {
+        TakeQuoted(text, quote, byte);
+        if (byte == '=') {
+            return true;
+        }
+        if (IsBlank(byte)) {
+            ++blanks;
+            continue;
+        }
+        // The line begins with a character that is not blank: these lie inside the name.
+        for (; blanks > 0; --blanks) {
+            AppendToName(name, ' ');
+        }
+        AppendToName(name, static_cast<char>(byte));
+    }
+    return false;
+}
+
+// Whether the name is the label in any case, a space of the label also written as '_'.
+bool NameIsLabel(const NameText& name, std::string_view label) {
+    if (name.overflow || name.length != label.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < label.size(); ++i) {
+        const char c = LowerCase(name.text[i]);
+        if (c != label[i] && !(label[i] == ' ' && c == '_')) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The row the name names, or BindingCount.
+std::size_t ControlOfName(const NameText& name) {
+    for (std::size_t control = 0; control < BindingCount; ++control) {
+        if (NameIsLabel(name, BindingRows[control].label)) {
+            return control;
+        }
+    }
+    return BindingCount;
+}
+
+// The value after the '=', into the binding: a whole number or a control's name, alone on the
+// rest of the line; or why it is not taken.
+std::optional<SettingsReasonKind> ReadValue(SettingsText& text, SettingsQuote& quote, std::int32_t& binding) {
+    if (IsSignOrDigit(SkipBlanks(text, quote))) {
+        const DecimalField field = ReadDecimalField(text, quote);
+        if (!field.anyDigit || !IsEndOfLine(SkipBlanks(text, quote))) {
+            return SettingsReasonKind::BadValue;
+        }
+        if (!FitsInBinding(field)) {
+            return SettingsReasonKind::TooLarge;
+        }
+        binding = ValueOf(field);
+        return std::nullopt;
+    }
+    const NameText word = ReadWord(text, quote);
+    if (word.overflow || !IsEndOfLine(SkipBlanks(text, quote)) ||
+        !ControlByName(std::string_view(word.text, word.length), binding)) {
+        return SettingsReasonKind::BadValue;
+    }
+    return std::nullopt;
+}
+
+// One line of the named form, from its first character that is not white space.
+void ReadNamedLine(SettingsText& text, SettingsRead& read, bool (&named)[BindingCount]) {
+    SettingsQuote quote{};
+    NameText name{};
+    const bool equals = ReadName(text, quote, name);
+    const std::size_t control = ControlOfName(name);
+    if (!equals || control == BindingCount) {
+        TakeRestOfLine(text, quote);
+        NoteIgnoredLine(read, SettingsReasonKind::UnknownName, BindingCount, quote);
         return;
     }
-    for (const unsigned char byte : ByteOrderMark) {
-        if (settings.block[settings.at] != byte) {
-            settings.at = 0;
-            return;
+    named[control] = true;
+    const std::optional<SettingsReasonKind> notTaken =
+        ReadValue(text, quote, read.bindings.*BindingRows[control].field);
+    if (notTaken) {
+        TakeRestOfLine(text, quote);
+        NoteIgnoredLine(read, *notTaken, control, quote);
+    }
+}
+
+void ReadNamedLines(SettingsText& text, SettingsRead& read) {
+    bool named[BindingCount] = {};
+    for (int byte = SkipSpace(text); byte != EOF; byte = SkipSpace(text)) {
+        if (IsCommentOrSection(byte)) {
+            SkipToLineEnd(text);
+        } else {
+            ReadNamedLine(text, read, named);
         }
-        ++settings.at;
+    }
+    for (std::size_t control = 0; control < BindingCount; ++control) {
+        if (!named[control]) {
+            NoteReason(read, SettingsReasonKind::NotNamed, control);
+        }
+    }
+}
+
+// The first character after the blank, comment and section lines tells the form.
+void ReadText(SettingsText& text, SettingsRead& read) {
+    int byte = SkipSpace(text);
+    while (IsCommentOrSection(byte)) {
+        SkipToLineEnd(text);
+        byte = SkipSpace(text);
+    }
+    if (IsSignOrDigit(byte)) {
+        ReadFourNumbers(text, read);
+    } else {
+        ReadNamedLines(text, read);
     }
 }
 
 } // namespace
 
-void OpenSettings(const char* path, SettingsStream& settings) {
-    settings.file = nullptr;
-    settings.ended = false;
-    settings.at = 0;
-    settings.filled = 0;
-    if (path[0] != '\0') {
-        errno = 0;
-        settings.file = Platform::OpenFile(path, Platform::FileAccess::Read);
+void ReadSettings(const char* path, SettingsText& text, SettingsRead& read) {
+    read.bindings = DefaultBindings();
+    read.reasonCount = 0;
+    read.ignoredLinesNotListed = 0;
+    read.state = OpenSettingsText(path, text);
+    if (read.state == SettingsFileState::Read) {
+        ReadText(text, read);
+    } else {
+        for (std::size_t control = 0; control < BindingCount; ++control) {
+            NoteReason(read, SettingsReasonKind::NotOpened, control);
+        }
     }
-    if (settings.file == nullptr) {
-        settings.state = path[0] == '\0' || errno == ENOENT ? SettingsFileState::NotFound
-                                                            : SettingsFileState::CannotBeOpened;
-        settings.stop = SettingsStop::NotOpened;
-        return;
-    }
-    settings.state = SettingsFileState::Read;
-    settings.stop = SettingsStop::None;
-    // The stream's own buffer would only copy every block once more.
-    std::setvbuf(settings.file, nullptr, _IONBF, 0);
-    SkipByteOrderMark(settings);
-}
-
-void CloseSettings(SettingsStream& settings) {
-    if (settings.file != nullptr) {
-        std::fclose(settings.file);
-    }
-    settings.file = nullptr;
-}
-
-// A short or broken file thus keeps the values of an earlier start for every binding after the
-// fault. (A stream that ends right after a number's digits stops at the next read in the same
-// way.)
-BindingRead ReadBinding(SettingsStream& settings, std::int32_t& binding) {
-    BindingRead read{};
-    if (settings.stop != SettingsStop::None) {
-        read.outcome = OutcomeOfStop(settings.stop);
-        return read;
-    }
-    if (SkipSpace(settings) == EOF) {
-        settings.stop = SettingsStop::Ended;
-        read.outcome = BindingOutcome::Ended;
-        return read;
-    }
-    read.outcome = StoreField(ReadDecimalField(settings, read), settings, binding);
-    if (read.outcome != BindingOutcome::Taken) {
-        QuoteRestOfLine(settings, read);
-    }
-    return read;
+    CloseSettingsText(text);
 }

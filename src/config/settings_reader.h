@@ -1,74 +1,74 @@
-// The reader of the settings file: whitespace-separated decimal integers, taken one at a time
-// the way a formatted read of a text stream takes them, with the end of a Windows text file.
+// The reader of the settings file: the controls of BindingRows, in either of its two forms,
+// and why each control that the file did not give is what it is.
+//
+// Blank lines, comment lines (their first character that is not white space is ';' or '#')
+// and section lines ('[') before anything else are passed over. The first other character
+// tells the form:
+// - a sign or a digit: four whole numbers, one per control in the order of BindingRows,
+//   separated by white space, everything after the fourth ignored. Each is an optional sign
+//   and decimal digits, ended by white space or the end of the text. A field without digits,
+//   with a number too large for 32 bits, or with another character right after its digits is
+//   not taken, and neither is any field after it.
+// - anything else: lines of "<name> = <value>", spaces optional; the name is a control's label
+//   in any case, a space in it also written '_' ("weapon_change"); the value a whole number or
+//   a control's name (INPUT_VEH_DUCK) in any case. Blank, comment and section lines are
+//   ignored; a later good line for a control wins over an earlier one; a line with another
+//   name, or with a value that is neither, is ignored.
+// A control that the file does not give keeps its default (BindingRow::defaultControl).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
-// What opening the settings file found.
-enum class SettingsFileState {
-    Read,           // it was opened, whatever it then held
-    NotFound,       // there is no such file (or no path to look at)
-    CannotBeOpened, // it is there, but the system refused it (a folder, a file locked or denied)
+#include "config/key_bindings.h"
+#include "config/settings_text.h"
+
+// Why a control is not what the file says, or why a line of it was ignored.
+enum class SettingsReasonKind {
+    NotOpened,       // no file was opened
+    Ended,           // four numbers: the text ended before its number
+    AfterFault,      // four numbers: an earlier number was not taken
+    NoNumber,        // four numbers: no digit where its number begins
+    TooLarge,        // its number is past the 32-bit range
+    TextAfterNumber, // four numbers: another character right after its digits
+    NotNamed,        // named form: no line names it
+    BadValue,        // named form: its value is neither a number nor a control name
+    UnknownName,     // named form: a line that names no control
 };
 
-// Why a stream takes nothing more.
-enum class SettingsStop {
-    None,      // still reading
-    NotOpened, // no file was opened
-    Ended,     // the text ended where a number was to begin
-    Fault,     // a number was missing or too large
+// The most bytes of the file quoted: from where the number was to begin (four numbers) or
+// where the line's text begins (named form) up to the end of that line, as they are (any
+// byte value).
+inline constexpr std::size_t QuoteCapacity = 64;
+
+struct SettingsQuote {
+    unsigned char text[QuoteCapacity];
+    std::size_t length;
+    bool cut; // the line went on past the quote
 };
 
-// Bytes taken from the file at a time, so that a file of any size passes in few calls.
-inline constexpr std::size_t SettingsBlockSize = 64 * 1024;
+struct SettingsReason {
+    SettingsReasonKind kind;
+    std::size_t control; // its row in BindingRows; none for UnknownName
+    SettingsQuote quote; // for NoNumber, TooLarge, TextAfterNumber, BadValue and UnknownName
+};
 
-// Some 64 KiB: keep it in static storage, not on the script's stack.
-struct SettingsStream {
-    std::FILE* file;
+// The named form lists this many of the lines it ignores; the others are only counted.
+inline constexpr std::size_t IgnoredLinesListed = 16;
+inline constexpr std::size_t ReasonCapacity = IgnoredLinesListed + BindingCount;
+
+// Some 1.5 KiB: keep it in static storage, not on the script's stack.
+struct SettingsRead {
     SettingsFileState state;
-    SettingsStop stop;
-    bool ended; // the text has ended: nothing more is read from the file
-    std::size_t at;
-    std::size_t filled;
-    unsigned char block[SettingsBlockSize]; // block[at, filled): the bytes read but not yet taken
+    KeyBindingsRecord bindings;
+    // Four numbers: one for each control not taken, in the order of BindingRows. Named form:
+    // the ignored lines in file order, then one for each control that no line named.
+    SettingsReason reasons[ReasonCapacity];
+    std::size_t reasonCount;
+    std::size_t ignoredLinesNotListed;
 };
 
-// What one read did with its binding.
-enum class BindingOutcome {
-    Taken,      // the number was read into the binding
-    NotOpened,  // no file was opened: the binding keeps its value
-    Ended,      // the text ended before the number: the binding keeps its value
-    AfterFault, // an earlier number was missing or too large: the binding keeps its value
-    NoNumber,   // no digit where the number begins: the binding became 0
-    TooLarge,   // past the 32-bit range: the binding became the nearest limit
-};
-
-// The most bytes of the file quoted where a number was missing or too large.
-inline constexpr std::size_t QuoteCapacity = 20;
-
-struct BindingRead {
-    BindingOutcome outcome;
-    // For NoNumber and TooLarge: the file's bytes from where the number was to begin up to the
-    // end of that line, as they are (any byte value), at most QuoteCapacity of them.
-    unsigned char quote[QuoteCapacity];
-    std::size_t quoteLength;
-    bool quoteCut; // the line went on past the quote
-};
-
-// Opens the settings at that path for reading, into `settings`. A file that starts with the
-// UTF-8 byte-order mark (EF BB BF) reads as the same file without it. An empty path, or a file
-// that cannot be opened, gives a stream that starts stopped, its state telling which.
-void OpenSettings(const char* path, SettingsStream& settings);
-
-// Closes the file, if any; the stream is not to be read afterwards.
-void CloseSettings(SettingsStream& settings);
-
-// Reads the next integer into the binding: white space (space, tab, line feed, carriage return,
-// vertical tab, form feed) skipped, an optional sign, then every decimal digit; the byte after
-// them is where the next read begins. The text ends at the file's end or at its first Ctrl-Z
-// byte. No digit gives 0 and a value past the 32-bit range its nearest limit, and both stop the
-// stream. A stopped stream, or one that ends before the next number, leaves the binding as it
-// is. Answers what became of the binding, and why.
-BindingRead ReadBinding(SettingsStream& settings, std::int32_t& binding);
+// Reads the settings file at that UTF-8 path (OpenSettingsText) into `read`, through `text`,
+// which it closes again. A file that cannot be opened gives every control its default, with
+// a NotOpened reason each.
+void ReadSettings(const char* path, SettingsText& text, SettingsRead& read);

@@ -1,15 +1,25 @@
-// The log lines that tell the player what the start made of the settings file.
+// The log lines that tell the player what a reading made of the settings file.
 #pragma once
 
-#include <cstdint>
+#include <string_view>
 
+#include "config/key_bindings.h"
 #include "config/settings_reader.h"
 
-// "settings <full path>: read", "...: not found" or "...: cannot be opened".
-void LogSettingsFile(const char* path, SettingsFileState state);
+// One line per control, in the order of BindingRows: "<label> <identifier> <control name>",
+// for example "rappel 73 INPUT_VEH_DUCK".
+void LogBindingLines(const KeyBindingsRecord& bindings);
 
-// For a binding whose number was not taken from the file (any outcome but Taken): its label,
-// why, and the value it has, for example `rappel: no number at "rappel=73", so it is 0
-// INPUT_NEXT_CAMERA`. Quoted bytes outside printable ASCII show as \xNN, and "..." follows a
-// quote that its line goes on past. Writes nothing for Taken.
-void LogBindingNotTaken(const char* label, const BindingRead& read, std::int32_t value);
+// "settings <full path>: <what>", the what being "read", "not found" or "cannot be opened" for
+// the state, or "read again".
+std::string_view SettingsStateText(SettingsFileState state);
+void LogSettingsFile(const char* path, std::string_view what);
+
+// After the settings line: the reading's reasons in their order, for example
+// `rappel: no number at "rappel=73", so it is 73 INPUT_VEH_DUCK` or
+// `unknown name at "lnad = 51": the line is ignored`, with the ignored lines past the list
+// counted; then "<label> <identifier>: no control of the game has that number" for each
+// control outside 0 to 337; then, for each identifier that two or more controls share, one
+// line naming them, "land and delete share one control: 51 INPUT_CONTEXT". Quoted bytes
+// outside printable ASCII show as \xNN, and "..." follows a quote that its line goes on past.
+void LogSettingsReasons(const SettingsRead& read);

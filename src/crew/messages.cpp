@@ -22,17 +22,19 @@ struct PromptLine {
     char text[256];
 };
 
-PromptLine FormatPromptLine(std::int32_t control, const char* action) {
+// The prompt line of a control, with the name of its current value.
+PromptLine FormatPromptLine(const BindingRow& row) {
     PromptLine line{};
-    std::snprintf(line.text, sizeof line.text, "~%s~ to %s", ControlName(control).text, action);
+    std::snprintf(line.text, sizeof line.text, "~%s~ to %s", ControlName(KeyBindings.*row.field).text,
+                  row.promptAction);
     return line;
 }
 
 void ShowCommandPrompt() {
-    const PromptLine land = FormatPromptLine(KeyBindings.landControl, "Land~n~");
-    const PromptLine remove = FormatPromptLine(KeyBindings.deleteControl, "Delete~n~");
+    const PromptLine land = FormatPromptLine(BindingRowOf(&KeyBindingsRecord::landControl));
+    const PromptLine remove = FormatPromptLine(BindingRowOf(&KeyBindingsRecord::deleteControl));
     if (ActiveHeli.weaponList.size() > 1) {
-        const PromptLine change = FormatPromptLine(KeyBindings.weaponChangeControl, "Change Weapon~n~");
+        const PromptLine change = FormatPromptLine(BindingRowOf(&KeyBindingsRecord::weaponChangeControl));
         const char* const pieces[] = {land.text, remove.text, change.text};
         ShowHelp(MultiLineLabel, pieces, 3);
     } else {
@@ -42,7 +44,7 @@ void ShowCommandPrompt() {
 }
 
 void ShowRappelPrompt() {
-    const PromptLine rappel = FormatPromptLine(KeyBindings.rappelControl, "Rappel");
+    const PromptLine rappel = FormatPromptLine(BindingRowOf(&KeyBindingsRecord::rappelControl));
     const char* const pieces[] = {rappel.text};
     ShowHelp(SingleLineLabel, pieces, 1);
 }

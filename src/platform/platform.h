@@ -31,6 +31,19 @@ enum class FileAccess {
 // refused, as Windows refuses to open one as a file).
 std::FILE* OpenFile(const char* path, FileAccess access);
 
+// What the file system tells of a file without opening it: enough to see that it changed.
+struct FileStamp {
+    bool found;                  // a file (or a folder) is there
+    std::uint64_t lastWriteTime; // in the system's own units: 100 ns on Windows
+    std::uint64_t size;          // in bytes
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+// Looks at a file by its UTF-8 path, as OpenFile takes it (any script, any length), reading
+// none of its bytes and asking the plugin's heap for nothing. Not found when nothing is there, or for a path
+// that is not UTF-8 text; found with time and size 0 when the system knows there is something
+// but tells nothing more (access denied).
+FileStamp LookAtFile(const char* path);
+
 // The host's main executable image: base and size, both 0 when the query fails.
 struct ModuleRange {
     const std::uint8_t* base;

@@ -75,6 +75,10 @@ const wchar_t* SystemPath(const char* path) {
     return WithLongPathPrefix(wide, static_cast<std::size_t>(units - 1));
 }
 
+std::uint64_t Joined(std::uint32_t high, std::uint32_t low) {
+    return std::uint64_t{high} << 32 | low;
+}
+
 } // namespace
 
 namespace Platform {
@@ -103,6 +107,21 @@ std::FILE* OpenFile(const char* path, FileAccess access) {
     }
     // msvcrt opens without denying other programs reading or writing.
     return _wfopen(widePath, access == FileAccess::Read ? L"rb" : L"wb");
+}
+
+FileStamp LookAtFile(const char* path) {
+    const wchar_t* widePath = SystemPath(path);
+    if (widePath == nullptr) {
+        return FileStamp{};
+    }
+    Windows::FileAttributeData data{};
+    if (GetFileAttributesExW(widePath, Windows::FileInfoStandard, &data) == 0) {
+        const std::uint32_t error = GetLastError();
+        const bool nothingThere = error == Windows::ErrorFileNotFound || error == Windows::ErrorPathNotFound;
+        return FileStamp{!nothingThere, 0, 0};
+    }
+    return FileStamp{true, Joined(data.lastWriteTime.high, data.lastWriteTime.low),
+                     Joined(data.sizeHigh, data.sizeLow)};
 }
 
 ModuleRange HostModuleRange() {

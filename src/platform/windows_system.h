@@ -29,6 +29,25 @@ struct MemoryBasicInformation { // MEMORY_BASIC_INFORMATION, 64-bit layout
 };
 static_assert(sizeof(MemoryBasicInformation) == 48);
 
+struct FileTime { // FILETIME
+    std::uint32_t low;
+    std::uint32_t high;
+};
+
+struct FileAttributeData { // WIN32_FILE_ATTRIBUTE_DATA
+    std::uint32_t attributes;
+    FileTime creationTime;
+    FileTime lastAccessTime;
+    FileTime lastWriteTime;
+    std::uint32_t sizeHigh;
+    std::uint32_t sizeLow;
+};
+static_assert(sizeof(FileAttributeData) == 36);
+
+inline constexpr int FileInfoStandard = 0;            // GetFileExInfoStandard
+inline constexpr std::uint32_t ErrorFileNotFound = 2; // ERROR_FILE_NOT_FOUND
+inline constexpr std::uint32_t ErrorPathNotFound = 3; // ERROR_PATH_NOT_FOUND
+
 struct ExceptionRecord { // EXCEPTION_RECORD
     std::uint32_t code;
     std::uint32_t flags;
@@ -96,6 +115,9 @@ __declspec(dllimport) std::size_t
 __declspec(dllimport) int __stdcall VirtualProtect(void* address, std::size_t size, std::uint32_t protect,
                                                    std::uint32_t* oldProtect);
 __declspec(dllimport) std::uint64_t __stdcall GetTickCount64();
+__declspec(dllimport) int __stdcall GetFileAttributesExW(const wchar_t* fileName, int infoLevel,
+                                                         Windows::FileAttributeData* info);
+__declspec(dllimport) std::uint32_t __stdcall GetLastError();
 __declspec(dllimport) std::uint32_t __stdcall GetCurrentThreadId();
 __declspec(dllimport) int __stdcall MultiByteToWideChar(std::uint32_t codePage, std::uint32_t flags,
                                                         const char* text, int length, wchar_t* wide,

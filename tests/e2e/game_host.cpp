@@ -21,6 +21,7 @@ struct Scenario {
 constexpr Scenario Scenarios[] = {
     {"lifecycle", RunLifecycleScenario},
     {"settings", RunSettingsScenario},
+    {"settings_change", RunSettingsChangeScenario},
     {"paths", RunPathsScenario},
     {"probes", RunProbesScenario},
     {"unsupported", RunUnsupportedScenario},
@@ -68,9 +69,10 @@ int main(int argc, char** argv) {
     SetUnhandledExceptionFilter(ReportCrash);
     const Scenario* scenario = argc > 1 ? FindScenario(argv[1]) : nullptr;
     if (scenario == nullptr) {
-        std::printf(
-            "usage: game_host.exe lifecycle|settings|paths|probes|unsupported|allocations|hammer|flight "
-            "[--narrate]\n");
+        std::printf("usage: game_host.exe "
+                    "lifecycle|settings|settings_change|paths|probes|unsupported|allocations|hammer|"
+                    "flight "
+                    "[--narrate]\n");
         return 2;
     }
     const bool narrate = argc > 2 && std::strcmp(argv[2], "--narrate") == 0;

@@ -1,6 +1,7 @@
 #include "log_file.h"
 
 #include <cstdio>
+#include <iterator>
 #include <vector>
 
 #include "e2e_checks.h"
@@ -78,7 +79,9 @@ void CheckHeliCrewLog(const std::string& text, const std::string& settingsPath, 
     bool endsWithLineEnd = false;
     const std::vector<std::string> lines = CrLfLines(text, endsWithLineEnd);
     const std::string prefix = when + ": ";
-    CheckEqual(static_cast<std::int64_t>(lines.size()), 7,
+    // The header, a line per control, the release and the settings file.
+    CheckEqual(static_cast<std::int64_t>(lines.size()),
+               static_cast<std::int64_t>(std::size(GameBindings) + 3),
                prefix + "HeliCrew.log holds the five lines, the release and the settings file, nothing more");
     Check(endsWithLineEnd, prefix + "the last line ends with CR LF too");
     Check(OnlyCrLfLineEnds(text), prefix + "every line ends in CR LF, and no CR or LF stands alone");

@@ -7,6 +7,9 @@ void RunLifecycleScenario();
 // The log in the current directory, from the settings file beside the plugin: the release's,
 // one with a byte-order mark, none, and two very large ones.
 void RunSettingsScenario();
+// The settings file rewritten and removed while the game runs: what the log says, what the
+// player is told, which rappel control serves, and that an unchanged file is never read again.
+void RunSettingsChangeScenario();
 // The settings read and the log written from folders named in other scripts, or very long.
 void RunPathsScenario();
 // The memory probes inside this very executable's image.

@@ -1,11 +1,12 @@
 // The settings file beside the plugin, the log in the current directory. The plugin, copied into
 // a game folder of this scenario's own, is loaded afresh for each start: with the settings file
-// the release ships, the same saved with a byte-order mark, none at all, and two files far larger
-// than any settings (whose starts are timed and printed). The whole log of the first three is
-// printed, as a player would send it.
+// the release ships, the same saved with a byte-order mark and as UTF-16, none at all, named
+// lines with a misspelt name, and two files far larger than any settings (whose starts are
+// timed and printed). The whole log of the small ones is printed, as a player would send it.
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "e2e_checks.h"
 #include "game_session.h"
@@ -22,6 +23,9 @@ struct SettingsStart {
     const char* what;
     bool present;         // false: no settings file
     std::string settings; // its bytes
+    // The log's lines after the settings line; for a start without a file, or with a file that
+    // gives the release's controls (when this is empty), those lines are known.
+    std::vector<std::string> reasons;
     bool printLog;
     bool timed; // prints how long the start's script slice took
 };
@@ -37,20 +41,33 @@ void WriteFile(const std::string& path, const std::string& bytes) {
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// The log of a start without a settings file: every binding 0, the file not found, and why for
-// each of the four.
+// The log of a start without a settings file: every control the release's, the file not found,
+// and why for each of the four.
 std::string LogWithoutSettings(const std::string& settingsPath) {
-    std::string log = "read controls from log HeliCrew-controls.txt\r\n";
+    std::string log = ExpectedHeliCrewLog(settingsPath);
+    log.replace(log.rfind("read\r\n"), 6, "not found\r\n");
     for (const GameBinding& binding : GameBindings) {
-        log += std::string(binding.role) + " 0 INPUT_NEXT_CAMERA\r\n";
-    }
-    log += "HeliCrew " HELICREW_VERSION "\r\nsettings " + settingsPath + ": not found\r\n";
-    for (const GameBinding& binding : GameBindings) {
-        log +=
-            std::string(binding.role) + ": the settings file was not read, so it is 0 INPUT_NEXT_CAMERA\r\n";
+        log += std::string(binding.role) + ": the settings file was not read, so it is " +
+               std::to_string(binding.control) + " " + binding.name + "\r\n";
     }
     return log;
 }
+
+// The file's text in UTF-16, little-endian after its byte-order mark: each byte one unit, as
+// the release's ASCII text becomes when Notepad saves it as "Unicode".
+std::string AsUtf16(const std::string& text) {
+    std::string file = "\xFF\xFE";
+    for (const char c : text) {
+        file += {c, '\0'};
+    }
+    return file;
+}
+
+// The release's controls with one line misspelt: land keeps its default, and the log says why.
+const std::string MisspeltSettings = "rappel=73\r\nweapon change=52\r\nlnad=51\r\ndelete=47\r\n";
+const std::vector<std::string> MisspeltReasons = {
+    "unknown name at \"lnad=51\": the line is ignored",
+    "land: the settings do not name it, so it is 51 INPUT_CONTEXT"};
 
 void PlayStart(const StartPlace& place, const SettingsStart& start) {
     DeleteFileW(WidePath(place.settings).c_str());
@@ -67,8 +84,14 @@ void PlayStart(const StartPlace& place, const SettingsStart& start) {
     const std::size_t firstSlice = ScriptFiber.slices.size();
     RunFrames(5);
     const std::string log = ReadWholeFile(place.log);
-    if (start.present) {
+    if (start.present && start.reasons.empty()) {
         CheckHeliCrewLog(log, place.settings, start.what);
+    } else if (start.present) {
+        std::string expected = ExpectedHeliCrewLog(place.settings);
+        for (const std::string& line : start.reasons) {
+            expected += line + "\r\n";
+        }
+        CheckEqualText(log, expected, std::string(start.what) + ": the log gives the controls and says why");
     } else {
         CheckEqualText(log, LogWithoutSettings(place.settings),
                        std::string(start.what) + ": the log says the file was not found and why each is 0");
@@ -109,11 +132,22 @@ void RunSettingsScenario() {
     Check(UnloadPlugin(), "the plugin unloads before its script ever started");
 
     const SettingsStart starts[] = {
-        {"the release's settings file", true, released, true, false},
-        {"that file saved with a byte-order mark", true, "\xEF\xBB\xBF" + released, true, false},
-        {"no settings file", false, "", true, false},
-        {"50 MB of spaces before the numbers", true, std::string(50'000'000, ' ') + released, false, true},
-        {"10 million leading zeros in the first number", true, std::string(10'000'000, '0') + released, false,
+        {"the release's settings file", true, released, {}, true, false},
+        {"that file saved with a byte-order mark", true, "\xEF\xBB\xBF" + released, {}, true, false},
+        {"that file saved as UTF-16", true, AsUtf16(released), {}, true, false},
+        {"no settings file", false, "", {}, true, false},
+        {"rappel=73 lines with a misspelt name", true, MisspeltSettings, MisspeltReasons, true, false},
+        {"50 MB of spaces before the settings",
+         true,
+         std::string(50'000'000, ' ') + released,
+         {},
+         false,
+         true},
+        {"10 million leading zeros in the first of four numbers",
+         true,
+         std::string(10'000'000, '0') + "73 52 51 47\r\n",
+         {},
+         false,
          true},
     };
     for (const SettingsStart& start : starts) {

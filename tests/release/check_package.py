@@ -126,6 +126,56 @@ def CheckReadme(release):
     return problems
 
 
+def BindingRows(source):
+    """The controls as the code's one table describes them (src/config/key_bindings.h, a row per
+    line): (label, default number) in its order."""
+    text = (source / "src/config/key_bindings.h").read_text()
+    return [(label, int(default)) for label, default in
+            re.findall(r'\{"([a-z ]+)", &KeyBindingsRecord::\w+, (-?\d+), "', text)]
+
+
+def ControlNumbers(source):
+    """Each control's name and number, from the control list that ships beside the plugin."""
+    text = (source / "docs/controls.txt").read_text()
+    return {name: int(number) for number, name in re.findall(r"(?m)^ *(\d+)  (INPUT_[A-Z0-9_]+) *$", text)}
+
+
+def SettingLines(text):
+    """The lines of a text that a settings file would read as "name = value", not comments: the
+    name as the reader matches it (any case, '_' for a space) and the value."""
+    found = []
+    for line in text.splitlines():
+        match = re.fullmatch(r"\s*([A-Za-z][A-Za-z_ ]*?)\s*=\s*(\S+)\s*", line)
+        if match:
+            found.append((match.group(1).lower().replace("_", " "), match.group(2)))
+    return found
+
+
+def CheckDefaults(release):
+    rows = BindingRows(release.source)
+    if not rows:
+        return ["src/config/key_bindings.h holds no row of the controls' table, as this check reads it"]
+    numbers = ControlNumbers(release.source)
+    readme = (release.source / "README.md").read_text()
+    with zipfile.ZipFile(release.zip_path) as archive:
+        texts = {name: archive.read(name).decode("utf-8") for name in
+                 ("HeliCrew.ini", "HeliCrew-README.txt", "HeliCrew-controls.txt")}
+    texts["README.md's Settings section"] = readme.split("## Settings", 1)[-1].split("\n## ", 1)[0]
+    problems = []
+    for name, text in texts.items():
+        given = SettingLines(text)
+        labels = [label for label, _ in given]
+        if labels != [label for label, _ in rows]:
+            problems.append(f"{name} gives {labels}, not the code's controls {[label for label, _ in rows]} "
+                            "in their order")
+        for label, value in given:
+            expected = dict(rows).get(label)
+            number = int(value) if re.fullmatch(r"[+-]?\d+", value) else numbers.get(value.upper())
+            if expected is not None and number != expected:
+                problems.append(f'{name} gives "{label} = {value}", not the default of the code\'s table, {expected}')
+    return problems
+
+
 def CheckSums(release):
     sums_path = release.package / "SHA256SUMS"
     if not sums_path.is_file():
@@ -171,6 +221,7 @@ CHECKS = [
     ("zip contents: the built DLL, the release files", CheckContents),
     ("zip text files: CR LF line ends only, the last line's too", CheckLineEnds),
     ("player readme: the version, the units, how to check the download on Windows, the control list", CheckReadme),
+    ("defaults: HeliCrew.ini and the readmes give the controls of the code's table", CheckDefaults),
     ("SHA256SUMS: the zip and HeliCrew.asi", CheckSums),
     ("documents: CHANGELOG.md's top entry and README.md's install section name this version", CheckDocuments),
 ]

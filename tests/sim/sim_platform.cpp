@@ -29,6 +29,8 @@ struct SimPlatformState {
     std::size_t queryCount = 0;
     std::size_t moduleRangeCount = 0;
     std::uint64_t tickCount = 0;
+    std::size_t readOpenCount = 0;
+    std::size_t fileLookCount = 0;
 };
 
 SimPlatformState& State() {
@@ -78,6 +80,12 @@ void SetTickCount(std::uint64_t milliseconds) {
 void AdvanceTickCount(std::uint64_t milliseconds) {
     State().tickCount += milliseconds;
 }
+std::size_t ReadOpenCount() {
+    return State().readOpenCount;
+}
+std::size_t FileLookCount() {
+    return State().fileLookCount;
+}
 
 } // namespace SimPlatform
 
@@ -92,6 +100,9 @@ std::string_view ModuleFileName(void* module) {
 // functions, which take any name, elsewhere as the bytes the file system stores. A folder is
 // refused everywhere, as Windows refuses it, although a POSIX system opens one for reading.
 std::FILE* OpenFile(const char* path, FileAccess access) {
+    if (access == FileAccess::Read) {
+        ++State().readOpenCount;
+    }
 #ifdef _WIN32
     const std::filesystem::path name(std::u8string_view(reinterpret_cast<const char8_t*>(path)));
     return _wfopen(name.c_str(), access == FileAccess::Read ? L"rb" : L"wb");
@@ -103,6 +114,26 @@ std::FILE* OpenFile(const char* path, FileAccess access) {
     }
     return std::fopen(path, access == FileAccess::Read ? "rb" : "wb");
 #endif
+}
+
+// As the system answers it, through the library. Unlike the system's own call, the library asks
+// for memory on the way (a path object), so a count of the plugin's allocations is to leave the
+// look out; the real look's allocations are counted under Wine, through the plugin's heap imports.
+FileStamp LookAtFile(const char* path) {
+    ++State().fileLookCount;
+    const std::filesystem::path name(std::u8string_view(reinterpret_cast<const char8_t*>(path)));
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(name, error);
+    if (status.type() == std::filesystem::file_type::not_found) {
+        return FileStamp{};
+    }
+    const auto written = std::filesystem::last_write_time(name, error);
+    const std::uint64_t size =
+        std::filesystem::is_regular_file(status) ? std::filesystem::file_size(name, error) : 0;
+    if (error) {
+        return FileStamp{true, 0, 0};
+    }
+    return FileStamp{true, static_cast<std::uint64_t>(written.time_since_epoch().count()), size};
 }
 
 ModuleRange HostModuleRange() {

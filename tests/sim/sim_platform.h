@@ -12,7 +12,7 @@ namespace SimPlatform {
 void Reset();
 
 // What ModuleFileName answers for any module, as UTF-8 (empty: the platform gives no path).
-// Files open by their UTF-8 paths as the system's own fopen opens them.
+// Files open, and are looked at, by their UTF-8 paths, in the real file system.
 void SetModulePath(const std::string& path);
 // The module handle of the last ModuleFileName call, to check which module was asked.
 void* LastModuleAsked();
@@ -39,6 +39,11 @@ bool IsFaultGuardInstalled();
 // the read fails (null: none). A fuzz target uses it to tell a fault the map could not foresee
 // (a page changed behind its back) from an access the checks should have refused.
 void SetGuardedFaultWatch(void (*watch)(std::uintptr_t address));
+
+// How many files the plugin opened for reading, and how many it looked at (LookAtFile),
+// since the last Reset.
+std::size_t ReadOpenCount();
+std::size_t FileLookCount();
 
 void SetTickCount(std::uint64_t milliseconds);
 void AdvanceTickCount(std::uint64_t milliseconds);

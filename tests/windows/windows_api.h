@@ -30,6 +30,18 @@ inline constexpr long WinExceptionExecuteHandler = 1;
 inline constexpr long WinExceptionContinueSearch = 0;
 inline constexpr long WinExceptionContinueExecution = -1;
 
+// WIN32_FILE_ATTRIBUTE_DATA: dwFileAttributes at 0, then three FILETIMEs (two 32-bit halves,
+// low first) for creation 4, last access 12, last write 20, then nFileSizeHigh 28 and
+// nFileSizeLow 32; 36 bytes. GetFileExInfoStandard is 0.
+struct WinFileAttributeData {
+    std::uint32_t attributes;
+    std::uint32_t times[6];
+    std::uint32_t sizeHigh;
+    std::uint32_t sizeLow;
+};
+static_assert(sizeof(WinFileAttributeData) == 36);
+inline constexpr int WinFileInfoStandard = 0;
+
 // EXCEPTION_RECORD: ExceptionCode at 0, ExceptionFlags 4, ExceptionRecord 8, ExceptionAddress 16,
 // NumberParameters 24, ExceptionInformation (15 words) 32; 152 bytes.
 struct WinExceptionRecord {
@@ -110,6 +122,8 @@ __declspec(dllimport) int __stdcall DeleteFileW(const wchar_t* fileName);
 __declspec(dllimport) int __stdcall CreateDirectoryW(const wchar_t* path, void* security);
 __declspec(dllimport) int __stdcall RemoveDirectoryW(const wchar_t* path);
 __declspec(dllimport) int __stdcall CopyFileW(const wchar_t* from, const wchar_t* to, int failIfExists);
+__declspec(dllimport) int __stdcall GetFileAttributesExW(const wchar_t* fileName, int infoLevel,
+                                                         WinFileAttributeData* info);
 __declspec(dllimport) int __stdcall MultiByteToWideChar(std::uint32_t codePage, std::uint32_t flags,
                                                         const char* text, int length, wchar_t* wide,
                                                         int wideLength);

@@ -64,6 +64,40 @@ TEST(ControlNames, IdentifiersWithoutARowGetTheErrorLabel) {
     }
 }
 
+// The settings file may give a control by its name, written in any case.
+TEST(ControlNames, ANameInAnyCaseGivesItsIdentifierAndNothingElseDoes) {
+    struct Case {
+        const char* name;
+        std::int32_t controlId; // -1: no control has that name
+    } const cases[] = {
+        {"INPUT_VEH_DUCK", 73},
+        {"input_veh_duck", 73},
+        {"Input_Veh_Duck", 73},
+        {"INPUT_NEXT_CAMERA", 0},
+        {"input_map_poi", 337},
+        {"INPUT_REPLAY_START_STOP_RECORDING_SECONDARY", 289},
+        {"INPUT_REPLAY_START_STOP_RECORDING", 288},
+        {"", -1},
+        {"INPUT_VEH", -1},
+        {"INPUT_VEH_DUCKS", -1},
+        {"INPUT_VEH_DUCK ", -1},
+        {"INPUT_VEH_DUCK = 73", -1},
+        {"73", -1},
+        {"INPUT-VEH-DUCK", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::int32_t controlId = -1;
+        EXPECT_EQ(ControlByName(c.name, controlId), c.controlId >= 0);
+        EXPECT_EQ(controlId, c.controlId) << "a name of no control leaves the identifier as it was";
+    }
+    for (int controlId = 0; controlId < ControlCount; ++controlId) {
+        std::int32_t found = -1;
+        EXPECT_TRUE(ControlByName(NameOfRow(controlId), found));
+        EXPECT_EQ(found, controlId) << NameOfRow(controlId);
+    }
+}
+
 TEST(ControlNames, EachCallGivesItsOwnCopy) {
     ControlNameText first = ControlName(73);
     const ControlNameText second = ControlName(73);

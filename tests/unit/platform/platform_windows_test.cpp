@@ -112,7 +112,7 @@ TEST(PlatformWindows, ModuleFileNameIsTheWholePathAsUtf8) {
 }
 
 // Written and read back through the seam, and found by the system under its wide name.
-TEST(PlatformWindows, FilesOpenByUtf8PathsInAnyScriptAndOfAnyLength) {
+TEST(PlatformWindows, FilesOpenAndAreLookedAtByUtf8PathsInAnyScriptAndOfAnyLength) {
     const std::filesystem::path root = std::filesystem::temp_directory_path() / "helicrew-platform-files";
     const std::u8string step(70, u8'd');
     const std::u8string folders[] = {u8"Вертолёт", u8"直升机",
@@ -137,12 +137,35 @@ TEST(PlatformWindows, FilesOpenByUtf8PathsInAnyScriptAndOfAnyLength) {
         EXPECT_EQ(std::fread(text, 1, sizeof text - 1, read), 11u);
         std::fclose(read);
         EXPECT_STREQ(text, "73 52 51 47");
+
+        // The look: what the system itself says of the file, its time in 100 ns since 1601.
+        WinFileAttributeData data{};
+        ASSERT_NE(GetFileAttributesExW(
+                      (L"\\\\?\\" +
+                       std::filesystem::absolute(directory / u8"Экипаж.ini").make_preferred().wstring())
+                          .c_str(),
+                      WinFileInfoStandard, &data),
+                  0);
+        const Platform::FileStamp stamp = Platform::LookAtFile(utf8);
+        EXPECT_TRUE(stamp.found);
+        EXPECT_EQ(stamp.size, 11u);
+        EXPECT_EQ(stamp.lastWriteTime, std::uint64_t{data.times[5]} << 32 | data.times[4]);
+        std::FILE* longer = Platform::OpenFile(utf8, Platform::FileAccess::Write);
+        ASSERT_NE(longer, nullptr);
+        EXPECT_GE(std::fputs("73 52 51 47 ", longer), 0);
+        std::fclose(longer);
+        EXPECT_EQ(Platform::LookAtFile(utf8).size, 12u) << "a change shows at the next look";
         RemoveByPathOfAnyLength(directory / u8"Экипаж.ini");
+        EXPECT_EQ(Platform::LookAtFile(utf8), Platform::FileStamp{}) << "a file that went is not found";
         for (std::filesystem::path inside = directory; inside != root; inside = inside.parent_path()) {
             RemoveByPathOfAnyLength(inside);
         }
     }
     EXPECT_EQ(Platform::OpenFile("\xC3(", Platform::FileAccess::Read), nullptr) << "not UTF-8 text";
+    EXPECT_FALSE(Platform::LookAtFile("\xC3(").found) << "not UTF-8 text";
+    EXPECT_FALSE(Platform::LookAtFile((root / "no such folder" / "HeliCrew.ini").string().c_str()).found);
+    const Platform::FileStamp folder = Platform::LookAtFile(root.string().c_str());
+    EXPECT_TRUE(folder.found) << "a folder is something there";
     std::filesystem::remove(root);
 }
 
