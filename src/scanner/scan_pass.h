@@ -10,7 +10,7 @@
 #include "scanner/byte_pattern.h"
 #include "scanner/pattern_plan.h"
 #include "scanner/pattern_scanner.h"
-#include "scanner/prefetch_measure.h"
+#include "scanner/loop_measure.h"
 
 struct PassPattern {
     const BytePattern* pattern;
