@@ -64,10 +64,12 @@ void MeasureFourPatterns(DataSet& set, int repetitions) {
         }
     }
     UnplantFour(set, saved);
-    std::printf("\nFour patterns, one pass over the code image (the pass the player waits for), through each loop:\n");
+    std::printf("\nFour patterns, one pass over the code image (the pass the player waits for), through each "
+                "loop:\n");
     const PatternScanner::ScanTuning chosen = LoopMeasure::Chosen(ScanLoop::SeveralPatterns);
     for (const PassMethod& method : methods) {
-        const bool measured = LoopMeasure::IsMeasured(ScanLoop::SeveralPatterns) && method.name == TuningName(chosen);
+        const bool measured =
+            LoopMeasure::IsMeasured(ScanLoop::SeveralPatterns) && method.name == TuningName(chosen);
         std::printf("  %-28s %5.2f memchr passes, %6.2f GB/s%s\n", method.name.c_str(),
                     1.0 / MedianSpeedRatio(method.seconds, method.memchrBeside),
                     static_cast<double>(set.size) / Median(method.seconds) / 1e9,

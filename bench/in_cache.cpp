@@ -82,29 +82,35 @@ void InCache(const DataSet& set, int repetitions) {
         for (std::size_t which = 0; which < PatternCount; ++which) {
             const BytePattern& pattern = *Patterns[which].pattern;
             DeclareHostImage(begin, slice);
-            const auto memchrSlice = [&](const std::uint8_t* from) { return std::memchr(from, set.absentByte, slice); };
-            const std::vector<double> ours = SliceRates(
-                {[&](const std::uint8_t*) { return FindWith(pattern, Prefetch::Measured); },
-                 [&](const std::uint8_t*) { return FindWith(pattern, Prefetch::None); },
-                 [&](const std::uint8_t* from) { return PatternScanner::FindInSpan(from, from + slice, pattern); },
-                 memchrSlice},
-                slice, repetitions, here);
+            const auto memchrSlice = [&](const std::uint8_t* from) {
+                return std::memchr(from, set.absentByte, slice);
+            };
+            const std::vector<double> ours =
+                SliceRates({[&](const std::uint8_t*) { return FindWith(pattern, Prefetch::Measured); },
+                            [&](const std::uint8_t*) { return FindWith(pattern, Prefetch::None); },
+                            [&](const std::uint8_t* from) {
+                                return PatternScanner::FindInSpan(from, from + slice, pattern);
+                            },
+                            memchrSlice},
+                           slice, repetitions, here);
             const std::vector<double> theirs =
-                HaveHyperscan ? SliceRates({[&](const std::uint8_t* from) { return HyperscanFind(which, from, slice); },
-                                            memchrSlice},
-                                           slice, repetitions, here)
-                              : std::vector<double>{0, 0};
+                HaveHyperscan
+                    ? SliceRates({[&](const std::uint8_t* from) { return HyperscanFind(which, from, slice); },
+                                  memchrSlice},
+                                 slice, repetitions, here)
+                    : std::vector<double>{0, 0};
             std::printf("%-10s %-18s %7.2f %11.2f %10.2f %7.2f %6.2f-%.2fx %10s %7s\n",
-                        slice == SmallSlice ? "256 KiB" : "1 MiB", Patterns[which].name, ours[0], ours[1], ours[2],
-                        ours[3], ours[0] / PublicScannerHigh, ours[0] / PublicScannerLow,
+                        slice == SmallSlice ? "256 KiB" : "1 MiB", Patterns[which].name, ours[0], ours[1],
+                        ours[2], ours[3], ours[0] / PublicScannerHigh, ours[0] / PublicScannerLow,
                         HyperscanFigure(theirs[0]).c_str(), HyperscanFigure(theirs[1]).c_str());
         }
     }
 }
 
 void FromMemory(const DataSet& set, int repetitions) {
-    std::printf("\nFrom memory: 256 KiB slices of the code image, each call the slice after the last one read,\n"
-                "nothing found, GB/s, medians\n");
+    std::printf(
+        "\nFrom memory: 256 KiB slices of the code image, each call the slice after the last one read,\n"
+        "nothing found, GB/s, medians\n");
     std::printf("%-18s %7s %11s %7s\n", "pattern", "Find", "no prefetch", "memchr");
     const std::size_t slices = set.size / SmallSlice;
     const auto next = [&set, slices](std::size_t call) { return set.bytes + call % slices * SmallSlice; };

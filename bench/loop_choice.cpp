@@ -78,7 +78,8 @@ void MeasureKind(DataSet& set, KindRun& run, int repetitions) {
             run.seconds[way].push_back(Time([&] { right = SearchOnce(set, run.four, way, last); }));
             run.memchrBeside[way].push_back((before + MemchrPass(set)) / 2);
             if (!right) {
-                std::printf("wrong answer: the loop's measurement, %s, way %d\n", run.four ? "four" : "one", way);
+                std::printf("wrong answer: the loop's measurement, %s, way %d\n", run.four ? "four" : "one",
+                            way);
                 std::exit(1);
             }
             if (way != ChosenFixed) {
@@ -110,23 +111,26 @@ void MeasureLoopChoice(DataSet& set, int repetitions) {
         MeasureKind(set, run, repetitions);
     }
     ResetScannerState();
-    std::printf("\nThe loop measured on a fresh plugin: the first search of the code image, memchr passes, %d "
-                "repetitions\n",
-                repetitions);
-    std::printf("  %-13s %11s %16s %13s %18s %17s\n", "search", "every loop", "widest path only", "chosen, fixed",
-                "every/widest only", "every/chosen fixed");
+    std::printf(
+        "\nThe loop measured on a fresh plugin: the first search of the code image, memchr passes, %d "
+        "repetitions\n",
+        repetitions);
+    std::printf("  %-13s %11s %16s %13s %18s %17s\n", "search", "every loop", "widest path only",
+                "chosen, fixed", "every/widest only", "every/chosen fixed");
     for (const KindRun& run : runs) {
         double passes[WayCount];
         for (int way = 0; way < WayCount; ++way) {
             passes[way] = 1.0 / MedianSpeedRatio(run.seconds[way], run.memchrBeside[way]);
         }
-        std::printf("  %-13s %11.2f %16.2f %13.2f %17.3fx %17.3fx\n", run.four ? "four patterns" : "one pattern",
-                    passes[EveryLoop], passes[WidestPathOnly], passes[ChosenFixed],
+        std::printf("  %-13s %11.2f %16.2f %13.2f %17.3fx %17.3fx\n",
+                    run.four ? "four patterns" : "one pattern", passes[EveryLoop], passes[WidestPathOnly],
+                    passes[ChosenFixed],
                     MedianSpeedRatio(run.seconds[WidestPathOnly], run.seconds[EveryLoop]),
                     MedianSpeedRatio(run.seconds[ChosenFixed], run.seconds[EveryLoop]));
     }
     for (const KindRun& run : runs) {
-        std::printf("  chosen, %s: %s; the widest path only: %s\n", run.four ? "four patterns" : "one pattern",
-                    Tally(run.chosen[EveryLoop]).c_str(), Tally(run.chosen[WidestPathOnly]).c_str());
+        std::printf("  chosen, %s: %s; the widest path only: %s\n",
+                    run.four ? "four patterns" : "one pattern", Tally(run.chosen[EveryLoop]).c_str(),
+                    Tally(run.chosen[WidestPathOnly]).c_str());
     }
 }

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "scanner/pattern_scanner.h"
 #include "scanner/loop_measure.h"
+#include "scanner/pattern_scanner.h"
 
 // The processor's brand string, "unknown processor" where cpuid gives none.
 std::string ProcessorName();

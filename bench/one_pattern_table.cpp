@@ -127,17 +127,19 @@ Spread OverEveryRow(const std::vector<Row>& rows, Method over, Method under) {
 }
 
 void PrintChoices(const std::vector<Row>& rows) {
-    std::printf("\nOne pattern through each loop the measurement chooses between, unguarded over memchr, every "
-                "row:\n");
+    std::printf(
+        "\nOne pattern through each loop the measurement chooses between, unguarded over memchr, every "
+        "row:\n");
     const LoopChoices& choices = LoopMeasure::TrialChoices();
     const PatternScanner::ScanTuning chosen = LoopMeasure::Chosen(ScanLoop::OnePattern);
     for (std::size_t i = 0; i < choices.count; ++i) {
-        const Spread spread = OverEveryRow(rows, static_cast<Method>(FirstChoice + static_cast<int>(i)), Memchr);
+        const Spread spread =
+            OverEveryRow(rows, static_cast<Method>(FirstChoice + static_cast<int>(i)), Memchr);
         const PatternScanner::ScanTuning choice = choices.choice[i];
         const bool measured = LoopMeasure::IsMeasured(ScanLoop::OnePattern) && choice.path == chosen.path &&
                               choice.prefetch == chosen.prefetch;
-        std::printf("  %-20s min %.2fx, median %.2fx%s\n", TuningName(choice).c_str(), spread.min, spread.median,
-                    measured ? "  (measured fastest)" : "");
+        std::printf("  %-20s min %.2fx, median %.2fx%s\n", TuningName(choice).c_str(), spread.min,
+                    spread.median, measured ? "  (measured fastest)" : "");
     }
 }
 

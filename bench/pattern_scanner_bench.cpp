@@ -77,10 +77,12 @@ void PrintGoals(const std::vector<Row>& rows, const FirstUseFigures* firstUse) {
     const Spread find = FindOverMemchr(rows);
     const Spread guard = GuardedOverUnguarded(rows);
     std::printf("\nThe goals' figures on this processor:\n");
-    std::printf("  the measured loops: one pattern %s; several %s\n", MeasuredChoice(ScanLoop::OnePattern).c_str(),
+    std::printf("  the measured loops: one pattern %s; several %s\n",
+                MeasuredChoice(ScanLoop::OnePattern).c_str(),
                 MeasuredChoice(ScanLoop::SeveralPatterns).c_str());
     std::printf("  Find/memchr: min %.2fx (goal: at least 1.0), median %.2fx\n", find.min, find.median);
-    std::printf("  guarded/unguarded: min %.2fx (goal: at least 0.95), median %.2fx\n", guard.min, guard.median);
+    std::printf("  guarded/unguarded: min %.2fx (goal: at least 0.95), median %.2fx\n", guard.min,
+                guard.median);
     if (firstUse != nullptr) {
         std::printf("  first use: %.2f memchr passes (goal: at most 1.05)\n", firstUse->passes);
         for (std::size_t i = 0; i < std::size(WaitImageSizes); ++i) {

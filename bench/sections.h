@@ -74,8 +74,9 @@ void MeasureLoopChoice(DataSet& set, int repetitions);
 inline constexpr std::size_t WaitImageSizes[] = {60'000'000, 100'000'000};
 
 struct FirstUseFigures {
-    double passes;                                         // over the whole code image, in memchr passes
-    double waitMilliseconds[std::size(WaitImageSizes)]; // over the first bytes of it, as an image of each size
+    double passes; // over the whole code image, in memchr passes
+    double
+        waitMilliseconds[std::size(WaitImageSizes)]; // over the first bytes of it, as an image of each size
 };
 
 FirstUseFigures MeasureFirstUse(DataSet& set, int repetitions);

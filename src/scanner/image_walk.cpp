@@ -18,9 +18,11 @@ constexpr std::uintptr_t PageSize = 4096;
 // cache, and while a loop is measured each chunk is a trial, which must stay a small
 // part of the first search: those take CachedChunk. The others take StreamingChunk, since the
 // loops' four streams start anew with every chunk: a Zen 3 read code about a twentieth slower in
-// chunks of 256 KiB than in chunks of 1 MiB.
+// chunks of 256 KiB than in chunks of 1 MiB, and as fast in chunks of 4 MiB; on a Zen 5 guest the
+// guarded search read at 0.93 times the unguarded one on its slowest row in chunks of 1 MiB, 0.94
+// to 0.95 in chunks of 2 MiB, 0.96 in chunks of 4 MiB, and the filter 2 to 3 % faster.
 constexpr std::size_t CachedChunk = std::size_t{256} << 10;
-constexpr std::size_t StreamingChunk = std::size_t{1} << 20;
+constexpr std::size_t StreamingChunk = std::size_t{4} << 20;
 
 std::size_t Remaining(const std::uint8_t* p, const std::uint8_t* end) {
     return static_cast<std::size_t>(end - p);

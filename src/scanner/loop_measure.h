@@ -124,7 +124,8 @@ inline bool LeavesLoopToMeasurement(PatternScanner::ScanTuning tuning) {
 
 // The tuning, with what it leaves Measured taken from Chosen: a loop to run.
 inline PatternScanner::ScanTuning WithMeasured(PatternScanner::ScanTuning tuning, ScanLoop loop) {
-    if (tuning.path != PatternScanner::ScanPath::Measured && tuning.prefetch != PatternScanner::Prefetch::Measured) {
+    if (tuning.path != PatternScanner::ScanPath::Measured &&
+        tuning.prefetch != PatternScanner::Prefetch::Measured) {
         return tuning;
     }
     const PatternScanner::ScanTuning chosen = Chosen(loop);

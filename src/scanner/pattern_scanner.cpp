@@ -1,8 +1,8 @@
 #include "scanner/pattern_scanner.h"
 
 #include "scanner/image_walk.h"
-#include "scanner/pattern_plan.h"
 #include "scanner/loop_measure.h"
+#include "scanner/pattern_plan.h"
 #include "scanner/scan_loops.h"
 #include "scanner/scan_pass.h"
 

@@ -15,8 +15,8 @@
 
 #include "platform/platform.h"
 #include "reference_find.h"
-#include "scanner/pattern_scanner.h"
 #include "scanner/loop_measure.h"
+#include "scanner/pattern_scanner.h"
 #include "scanner_test_support.h"
 #include "sim_platform.h"
 #include "test_seams.h"
@@ -461,11 +461,11 @@ std::vector<std::uint8_t> NoiseWithoutMatches(const std::vector<const BytePatter
 }
 
 // A match that begins in one guarded chunk and runs into the next is found, at the edge of the
-// chunks of either size (256 KiB while a chunk must stay in cache or be a trial, else 1 MiB),
+// chunks of either size (256 KiB while a chunk must stay in cache or be a trial, else 4 MiB),
 // its first byte 1, 7 or 18 bytes before the edge (the resolver pattern is 19 bytes long).
 TEST_P(ImageWalkTuned, FindsAMatchRunningAcrossTheEdgeOfTwoChunks) {
     constexpr std::size_t Cached = std::size_t{256} << 10;
-    constexpr std::size_t Streaming = std::size_t{1} << 20;
+    constexpr std::size_t Streaming = std::size_t{4} << 20;
     std::mt19937 random(29);
     const std::vector<std::uint8_t> noise =
         NoiseWithoutMatches({&ResolverPattern}, Streaming + Cached, random);

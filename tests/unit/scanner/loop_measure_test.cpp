@@ -88,10 +88,14 @@ const TrialCase TrialCases[] = {
      Avx2PerLine,
      8 * 3 + 4 * 2,
      {}},
-    {"per page fast in three of its first eight rounds", OnePath, PerPageFastIn(3), 0, Avx2PerLine, 8 * 3 + 4 * 2,
+    {"per page fast in three of its first eight rounds",
+     OnePath,
+     PerPageFastIn(3),
+     0,
+     Avx2PerLine,
+     8 * 3 + 4 * 2,
      {}},
-    {"per page fast in six of them: its median is", OnePath, PerPageFastIn(6), 0, Avx2PerPage,
-     8 * 3, {}},
+    {"per page fast in six of them: its median is", OnePath, PerPageFastIn(6), 0, Avx2PerPage, 8 * 3, {}},
     {"equals keep the earlier choice", OnePath, {{100000, 100000, 100000}}, 0, Avx2PerLine, 12 * 3, {}},
     {"per line stays unless another leads it by more than a twentieth",
      OnePath,
@@ -101,7 +105,12 @@ const TrialCase TrialCases[] = {
      12 * 3,
      {}},
     {"a lead of more than a twentieth is taken", OnePath, {{100000, 96000, 94999}}, 0, Avx2None, 12 * 3, {}},
-    {"the fastest of two that lead is taken", OnePath, {{100000, 80000, 85000}}, 0, Avx2PerPage, 8 * 3 + 4 * 2,
+    {"the fastest of two that lead is taken",
+     OnePath,
+     {{100000, 80000, 85000}},
+     0,
+     Avx2PerPage,
+     8 * 3 + 4 * 2,
      {}},
     {"a quarter behind after four rounds stays for more",
      OnePath,
@@ -201,7 +210,8 @@ TEST(LoopMeasure, TriesThePathsWorthTryingOnThisProcessor) {
     const LoopChoices& choices = LoopMeasure::TrialChoices();
     ASSERT_EQ(choices.count, widest == ScanPath::Avx512 ? 6U : 3U);
     for (std::size_t i = 0; i < choices.count; ++i) {
-        EXPECT_TRUE(SameTuning(choices.choice[i], {i < 3 ? widest : ScanPath::Avx2, PrefetchChoiceOrder[i % 3]}))
+        EXPECT_TRUE(
+            SameTuning(choices.choice[i], {i < 3 ? widest : ScanPath::Avx2, PrefetchChoiceOrder[i % 3]}))
             << i;
     }
     TryScannerWidestPathOnly(true);
@@ -214,10 +224,11 @@ TEST(LoopMeasure, KeepsItsChoiceOnceMeasured) {
     ResetScannerState();
     const ScanTuning first = {PatternScanner::WidestScanPath(), Prefetch::PerLine};
     EXPECT_TRUE(SameTuning(LoopMeasure::Chosen(ScanLoop::OnePattern), first)) << "before measuring";
-    for (std::size_t chunk = 0; chunk < TrialRounds * MostChoices && !LoopMeasure::IsMeasured(ScanLoop::OnePattern);
-         ++chunk) {
+    for (std::size_t chunk = 0;
+         chunk < TrialRounds * MostChoices && !LoopMeasure::IsMeasured(ScanLoop::OnePattern); ++chunk) {
         const ScanTuning choice = LoopMeasure::ChunkChoice(ScanLoop::OnePattern);
-        LoopMeasure::RecordChunk(ScanLoop::OnePattern, choice, Chunk, choice.prefetch == Prefetch::None ? 50000 : 90000);
+        LoopMeasure::RecordChunk(ScanLoop::OnePattern, choice, Chunk,
+                                 choice.prefetch == Prefetch::None ? 50000 : 90000);
     }
     ASSERT_TRUE(LoopMeasure::IsMeasured(ScanLoop::OnePattern));
     // Both paths' none are as fast: the earlier, the widest path's, is kept.
@@ -249,8 +260,8 @@ TEST(LoopMeasure, FillsInWhatATuningLeavesToTheMeasurement) {
     };
     for (const auto& c : cases) {
         const ScanTuning loop = LoopMeasure::WithMeasured(c.tuning, ScanLoop::SeveralPatterns);
-        EXPECT_TRUE(SameTuning(loop, c.loop)) << static_cast<int>(c.tuning.path) << " "
-                                              << static_cast<int>(c.tuning.prefetch);
+        EXPECT_TRUE(SameTuning(loop, c.loop))
+            << static_cast<int>(c.tuning.path) << " " << static_cast<int>(c.tuning.prefetch);
     }
     EXPECT_TRUE(LoopMeasure::LeavesLoopToMeasurement({ScanPath::Measured, Prefetch::Measured}));
     EXPECT_FALSE(LoopMeasure::LeavesLoopToMeasurement({ScanPath::Measured, Prefetch::None}));
