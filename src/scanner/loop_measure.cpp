@@ -77,12 +77,13 @@ constexpr std::uint64_t LeadOverFirst = 20;
 // 256 KiB chunk of the AVX2 filter took about 2.8 times as long as one of the AVX-512 filter, so
 // each such trial cost nearly two chunks more. The further behind a choice is, the fewer rounds
 // tell it: half as slow again in two rounds, a quarter in four, an eighth in eight. A path far
-// behind is told by one trial: where the first trial of a path other than the first took more
-// than twice as long as the fastest first trial of the choices before it, the path leaves, its
-// other prefetches untried (a prefetch changed a loop's speed by 1.8 times at most on any processor measured:
-// the filter on Zen 2 and Zen 3, per page against per line). One chunk in 240 there took more than twice its
-// choice's median (another tenant, an interrupt), so a path that is not far behind leaves by chance about
-// once in 240 measurements; a prefetch, judged on two rounds at least, far less often.
+// behind is told by one trial: where the first trial of a path other than the first took more than
+// twice as long as the fastest first trial of the choices before it, the path leaves, its other
+// prefetches untried (a prefetch changed a loop's speed by 1.8 times at most on any processor
+// measured: the filter on Zen 2 and Zen 3, per page against per line). One chunk in 240 there took
+// more than twice its choice's median (another tenant, an interrupt), so a path that is not far
+// behind leaves by chance about once in 240 measurements; a prefetch, judged on two rounds at
+// least, far less often.
 
 // The first of the choices with its path.
 bool IsFirstOfItsPath(const LoopChoices& choices, std::size_t choice) {
