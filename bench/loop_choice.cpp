@@ -111,10 +111,12 @@ void MeasureLoopChoice(DataSet& set, int repetitions) {
         MeasureKind(set, run, repetitions);
     }
     ResetScannerState();
-    std::printf(
-        "\nThe loop measured on a fresh plugin: the first search of the code image, memchr passes, %d "
-        "repetitions\n",
-        repetitions);
+    std::printf("\nThe loop measured on a fresh plugin, %d repetitions: the first search of the code image "
+                "measuring\n"
+                "every loop worth trying, measuring the widest path's prefetches alone, and through the loop "
+                "chosen,\n"
+                "fixed, in memchr passes; and the time of the first over each of the others\n",
+                repetitions);
     std::printf("  %-13s %11s %16s %13s %18s %17s\n", "search", "every loop", "widest path only",
                 "chosen, fixed", "every/widest only", "every/chosen fixed");
     for (const KindRun& run : runs) {
