@@ -15,14 +15,20 @@ constexpr std::uintptr_t PageSize = 4096;
 // A search is guarded in chunks of starts: a fault costs at most one chunk searched again, and
 // entering the guard once per chunk costs nothing measurable. A chunk that is read once for each
 // open pattern (the SSE2 path with several open) must stay in the processor's second-level
-// cache, and while a loop is measured each chunk is a trial, which must stay a small
-// part of the first search: those take CachedChunk. The others take StreamingChunk, since the
-// loops' four streams start anew with every chunk: a Zen 3 read code about a twentieth slower in
-// chunks of 256 KiB than in chunks of 1 MiB, and as fast in chunks of 4 MiB; on a Zen 5 guest the
-// guarded search read at 0.93 times the unguarded one on its slowest row in chunks of 1 MiB, 0.94
-// to 0.95 in chunks of 2 MiB, 0.96 in chunks of 4 MiB, and the filter 2 to 3 % faster.
+// cache, and while a loop is measured each chunk is a trial, which must stay a small part of the
+// first search: those take CachedChunk. The others are longer, since the loops' four streams
+// start anew with every chunk: a Zen 3 read code with the one-pattern loop about a twentieth
+// slower in chunks of 256 KiB than in chunks of 1 MiB, and as fast in chunks of 4 MiB; on a Zen 5
+// guest the guarded one-pattern search read at 0.93 times the unguarded one on its slowest row in
+// chunks of 1 MiB, 0.94 to 0.95 in chunks of 2 MiB, 0.96 in chunks of 4 MiB, and the AVX-512
+// filter took 1.02 memchr passes in chunks of 1 MiB, 1.00 in chunks of 4 MiB: those take
+// LongChunk. But there the AVX2 filter took 1.51 to 1.60 passes in chunks of 1 MiB and 1.72 to
+// 1.76 in chunks of 4 MiB (three runs of each, alternating), and no processor that has only the
+// AVX2 filter has been measured in chunks longer than 1 MiB: the other filters take
+// StreamingChunk.
 constexpr std::size_t CachedChunk = std::size_t{256} << 10;
-constexpr std::size_t StreamingChunk = std::size_t{4} << 20;
+constexpr std::size_t StreamingChunk = std::size_t{1} << 20;
+constexpr std::size_t LongChunk = std::size_t{4} << 20;
 
 std::size_t Remaining(const std::uint8_t* p, const std::uint8_t* end) {
     return static_cast<std::size_t>(end - p);
@@ -151,9 +157,14 @@ bool SearchChunk(ScanTuning tuning, const ScanRange& range, ScanPass& pass, std:
 // How many starts the pass's next chunk takes, at most.
 std::size_t ChunkStarts(ScanTuning tuning, const ScanPass& pass) {
     const ScanLoop loop = LoopOf(pass);
-    const bool readPerPattern =
-        loop == ScanLoop::SeveralPatterns && ChunkTuning(tuning, pass).path == ScanPath::Sse2;
-    return IsTrial(tuning, loop) || readPerPattern ? CachedChunk : StreamingChunk;
+    if (IsTrial(tuning, loop)) {
+        return CachedChunk;
+    }
+    if (loop == ScanLoop::OnePattern) {
+        return LongChunk;
+    }
+    const ScanPath path = ChunkTuning(tuning, pass).path;
+    return path == ScanPath::Sse2 ? CachedChunk : path == ScanPath::Avx512 ? LongChunk : StreamingChunk;
 }
 
 // Searches one readable span for the open patterns of the pass, chunk by chunk, and answers

@@ -461,26 +461,37 @@ std::vector<std::uint8_t> NoiseWithoutMatches(const std::vector<const BytePatter
 }
 
 // A match that begins in one guarded chunk and runs into the next is found, at the edge of the
-// chunks of either size (256 KiB while a chunk must stay in cache or be a trial, else 4 MiB),
-// its first byte 1, 7 or 18 bytes before the edge (the resolver pattern is 19 bytes long).
+// chunks of every size (256 KiB while a chunk must stay in cache or be a trial; 1 MiB for the
+// other filters; 4 MiB for one pattern and the AVX-512 filter), its first byte 1, 7 or 18 bytes
+// before the edge (the resolver pattern is 19 bytes long); searched alone, and in a pass with a
+// pattern that is not there, which keeps the filter of several patterns running.
 TEST_P(ImageWalkTuned, FindsAMatchRunningAcrossTheEdgeOfTwoChunks) {
     constexpr std::size_t Cached = std::size_t{256} << 10;
-    constexpr std::size_t Streaming = std::size_t{4} << 20;
+    constexpr std::size_t Streaming = std::size_t{1} << 20;
+    constexpr std::size_t Long = std::size_t{4} << 20;
     std::mt19937 random(29);
     const std::vector<std::uint8_t> noise =
-        NoiseWithoutMatches({&ResolverPattern}, Streaming + Cached, random);
-    for (const std::size_t edge : {Cached, Streaming}) {
+        NoiseWithoutMatches({&ResolverPattern, &WeaponBlockPattern.pattern}, Long + Cached, random);
+    for (const std::size_t edge : {Cached, Streaming, Long}) {
         for (const std::size_t before : {std::size_t{1}, std::size_t{7}, std::size_t{18}}) {
             std::vector<std::uint8_t> memory = noise;
             Plant(memory, edge - before, ResolverPattern, random);
             const std::uint8_t* const begin = memory.data();
             ASSERT_EQ(OffsetIn(ReferenceFind(begin, begin + memory.size(), ResolverPattern), begin),
                       static_cast<std::ptrdiff_t>(edge - before));
+            ASSERT_EQ(ReferenceFind(begin, begin + memory.size(), WeaponBlockPattern.pattern), nullptr);
             SimPlatform::Reset();
             SimPlatform::AddRegion(begin, memory.size(), true, false);
             SimPlatform::SetHostImage(begin, static_cast<std::uint32_t>(memory.size()));
             EXPECT_EQ(OffsetIn(Find(ResolverPattern), begin), static_cast<std::ptrdiff_t>(edge - before))
                 << "edge " << edge << ", " << before << " bytes before it";
+            const BytePattern* patterns[] = {&WeaponBlockPattern.pattern, &ResolverPattern};
+            const std::uint8_t* matches[2];
+            PatternScanner::FindEachWith(Tuned(), patterns, matches, 2);
+            EXPECT_EQ(matches[0], nullptr)
+                << "edge " << edge << ", " << before << " bytes before it, in a pass";
+            EXPECT_EQ(OffsetIn(matches[1], begin), static_cast<std::ptrdiff_t>(edge - before))
+                << "edge " << edge << ", " << before << " bytes before it, in a pass";
         }
     }
 }
