@@ -1,64 +1,41 @@
 // The pass the player waits for: all four patterns, all near the end of the code image, in one
-// pass over it as the plugin runs it (guarded, the image declared as the host's), under each
-// prefetch choice and with the prefetch measured on a fresh plugin, against memchr over the whole
-// image; beside it the AVX2 path where the AVX-512 path is chosen, and Hyperscan. Each search
-// sits between two memchr passes, whose mean it is compared with, so that a change of the
-// machine's load during the repetition falls on both sides.
+// pass over it as the plugin runs it (guarded, the image declared as the host's), through each
+// loop the measurement chooses between, against memchr over the whole image; beside it
+// Hyperscan. Each search sits between two memchr passes, whose mean it is compared with, so that
+// a change of the machine's load during the repetition falls on both sides. (The pass with the
+// loop measured on a fresh plugin: loop_choice.cpp and first_use.cpp.)
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <string>
 
 #include "hyperscan_beside.h"
 #include "machine.h"
 #include "scanner/pattern_scanner.h"
 #include "sections.h"
-#include "test_seams.h"
 #include "timing.h"
 
 namespace {
 
-using PatternScanner::Prefetch;
-using PatternScanner::ScanPath;
-
 struct PassMethod {
-    const char* name;
+    std::string name;
     std::function<void(DataSet&, const std::uint8_t**)> search;
     std::vector<double> seconds;
     std::vector<double> memchrBeside;
 };
-
-void SearchFourWith(Prefetch prefetch, const std::uint8_t** found,
-                    ScanPath path = PatternScanner::ChosenScanPath()) {
-    PatternScanner::FindEachWith({path, prefetch}, AllPatterns, found, PatternCount);
-}
 
 } // namespace
 
 void MeasureFourPatterns(DataSet& set, int repetitions) {
     const std::vector<std::vector<std::uint8_t>> saved = PlantFour(set);
     DeclareHostImage(set.bytes, set.size);
-    std::vector<PassMethod> methods = {
-        {"per line",
-         [](DataSet&, const std::uint8_t** found) { SearchFourWith(Prefetch::PerLine, found); },
-         {},
-         {}},
-        {"per page",
-         [](DataSet&, const std::uint8_t** found) { SearchFourWith(Prefetch::PerPage, found); },
-         {},
-         {}},
-        {"none", [](DataSet&, const std::uint8_t** found) { SearchFourWith(Prefetch::None, found); }, {}, {}},
-        {"measured, on a fresh plugin",
-         [](DataSet&, const std::uint8_t** found) {
-             ResetProbeState();
-             PatternScanner::FindEach(AllPatterns, found, PatternCount);
-         },
-         {},
-         {}},
-    };
-    if (PatternScanner::ChosenScanPath() == ScanPath::Avx512) {
-        methods.push_back({"AVX2 path, per line",
-                           [](DataSet&, const std::uint8_t** found) {
-                               SearchFourWith(Prefetch::PerLine, found, ScanPath::Avx2);
+    std::vector<PassMethod> methods;
+    const LoopChoices& choices = LoopMeasure::TrialChoices();
+    for (std::size_t i = 0; i < choices.count; ++i) {
+        const PatternScanner::ScanTuning tuning = choices.choice[i];
+        methods.push_back({TuningName(tuning),
+                           [tuning](DataSet&, const std::uint8_t** found) {
+                               PatternScanner::FindEachWith(tuning, AllPatterns, found, PatternCount);
                            },
                            {},
                            {}});
@@ -80,20 +57,22 @@ void MeasureFourPatterns(DataSet& set, int repetitions) {
             method.memchrBeside.push_back((before + MemchrPass(set)) / 2);
             for (std::size_t p = 0; p < PatternCount; ++p) {
                 if (found[p] != set.bytes + set.size - FourFromEnd[p]) {
-                    std::printf("wrong answer: four patterns, %s, pattern %zu\n", method.name, p);
+                    std::printf("wrong answer: four patterns, %s, pattern %zu\n", method.name.c_str(), p);
                     std::exit(1);
                 }
             }
         }
     }
     UnplantFour(set, saved);
-    std::printf("\nFour patterns, one pass over the code image (the pass the player waits for), %s path:\n",
-                PathName(PatternScanner::ChosenScanPath()));
+    std::printf("\nFour patterns, one pass over the code image (the pass the player waits for), through each "
+                "loop:\n");
+    const PatternScanner::ScanTuning chosen = LoopMeasure::Chosen(ScanLoop::SeveralPatterns);
     for (const PassMethod& method : methods) {
-        std::printf("  %-28s %5.2f memchr passes, %6.2f GB/s\n", method.name,
+        const bool measured =
+            LoopMeasure::IsMeasured(ScanLoop::SeveralPatterns) && method.name == TuningName(chosen);
+        std::printf("  %-28s %5.2f memchr passes, %6.2f GB/s%s\n", method.name.c_str(),
                     1.0 / MedianSpeedRatio(method.seconds, method.memchrBeside),
-                    static_cast<double>(set.size) / Median(method.seconds) / 1e9);
+                    static_cast<double>(set.size) / Median(method.seconds) / 1e9,
+                    measured ? "  (measured fastest)" : "");
     }
-    std::printf("  measured choice of this processor: %s\n",
-                MeasuredChoice(ScanLoop::SeveralPatterns).c_str());
 }

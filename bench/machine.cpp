@@ -70,6 +70,8 @@ const char* PrefetchName(Prefetch prefetch) {
 
 const char* PathName(ScanPath path) {
     switch (path) {
+    case ScanPath::Measured:
+        return "measured";
     case ScanPath::Avx512:
         return "AVX-512";
     case ScanPath::Avx2:
@@ -82,7 +84,11 @@ const char* PathName(ScanPath path) {
     return "portable";
 }
 
+std::string TuningName(PatternScanner::ScanTuning tuning) {
+    return std::string(PathName(tuning.path)) + ", " + PrefetchName(tuning.prefetch);
+}
+
 std::string MeasuredChoice(ScanLoop loop) {
-    return std::string(PrefetchName(PrefetchMeasure::Chosen(loop))) +
-           (PrefetchMeasure::IsMeasured(loop) ? " (measured)" : " (not measured yet)");
+    return TuningName(LoopMeasure::Chosen(loop)) +
+           (LoopMeasure::IsMeasured(loop) ? " (measured)" : " (not measured yet)");
 }

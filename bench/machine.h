@@ -1,11 +1,11 @@
 // The machine the benchmark runs on: its processor, its load, the one core the benchmark pins
-// itself to, and what the scanner chose on it (its path, and the prefetch it measured).
+// itself to, and what the scanner chose on it (the loop it measured: a path and a prefetch).
 #pragma once
 
 #include <string>
 
+#include "scanner/loop_measure.h"
 #include "scanner/pattern_scanner.h"
-#include "scanner/prefetch_measure.h"
 
 // The processor's brand string, "unknown processor" where cpuid gives none.
 std::string ProcessorName();
@@ -18,5 +18,7 @@ int PinToOneCore();
 
 const char* PrefetchName(PatternScanner::Prefetch prefetch);
 const char* PathName(PatternScanner::ScanPath path);
-// The measured choice of a loop, or what runs until it is measured.
+// "<path>, <prefetch>", as "AVX2, per line".
+std::string TuningName(PatternScanner::ScanTuning tuning);
+// The measured loop of a loop kind, or what runs until it is measured, and which it is.
 std::string MeasuredChoice(ScanLoop loop);

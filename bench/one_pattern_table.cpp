@@ -1,7 +1,7 @@
 // One pattern: each of the four, planted near the end of each data set and absent, searched by
-// Find as the plugin runs it (guarded, the set declared as the host image), unguarded over the
-// span, through the next narrower path, under each prefetch, by the plainest search, and beside
-// memchr and Hyperscan over the same bytes.
+// Find as the plugin runs it (guarded, the set declared as the host image, the loop measured),
+// unguarded over the span, through each loop the measurement chooses between, through another
+// path, by the plainest search, and beside memchr and Hyperscan over the same bytes.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,7 +12,6 @@
 #include "machine.h"
 #include "reference_find.h"
 #include "scanner/pattern_scanner.h"
-#include "scanner/prefetch_measure.h"
 #include "sections.h"
 #include "timing.h"
 
@@ -24,43 +23,49 @@ using PatternScanner::ScanPath;
 // The planted occurrence starts this far before the end, so that nearly all bytes are read.
 constexpr std::size_t PlantFromEnd = 4096;
 
-constexpr int MethodsRun = HaveHyperscan ? MethodCount : MethodCount - 1;
-
-// The path below the chosen one, for the table's comparison.
-ScanPath NarrowerPath() {
-    switch (PatternScanner::ChosenScanPath()) {
+// The table's other path: where the measured one is the widest, the next narrower, else the widest.
+ScanPath PathBeside() {
+    const ScanPath widest = PatternScanner::WidestScanPath();
+    if (LoopMeasure::Chosen(ScanLoop::OnePattern).path != widest) {
+        return widest;
+    }
+    switch (widest) {
     case ScanPath::Avx512:
         return ScanPath::Avx2;
     case ScanPath::Avx2:
         return ScanPath::Sse2;
     case ScanPath::Sse2:
     case ScanPath::Portable:
+    case ScanPath::Measured:
         break;
     }
     return ScanPath::Portable;
+}
+
+// The methods run on this processor: the table's, and each of its loops worth trying.
+std::vector<Method> MethodsRun() {
+    std::vector<Method> methods = {Guarded, Unguarded, OtherPath};
+    for (std::size_t i = 0; i < LoopMeasure::TrialChoices().count; ++i) {
+        methods.push_back(static_cast<Method>(FirstChoice + static_cast<int>(i)));
+    }
+    methods.insert(methods.end(), {ByteLoop, Memchr});
+    if (HaveHyperscan) {
+        methods.push_back(Hyperscan);
+    }
+    return methods;
 }
 
 const std::uint8_t* Search(Method method, const Row& row) {
     const std::uint8_t* begin = row.set->bytes;
     const std::uint8_t* end = begin + row.length;
     const BytePattern& pattern = *Patterns[row.which].pattern;
-    const auto tuned = [&](Prefetch prefetch) {
-        return PatternScanner::FindInSpanWith({PatternScanner::ChosenScanPath(), prefetch}, begin, end,
-                                              pattern);
-    };
     switch (method) {
     case Guarded:
         return PatternScanner::Find(pattern);
     case Unguarded:
         return PatternScanner::FindInSpan(begin, end, pattern);
-    case Narrower:
-        return PatternScanner::FindInSpanWith(NarrowerPath(), begin, end, pattern);
-    case PerLine:
-        return tuned(Prefetch::PerLine);
-    case PerPage:
-        return tuned(Prefetch::PerPage);
-    case NoPrefetch:
-        return tuned(Prefetch::None);
+    case OtherPath:
+        return PatternScanner::FindInSpanWith(PathBeside(), begin, end, pattern);
     case ByteLoop:
         return ReferenceFind(begin, end, pattern);
     case Memchr:
@@ -69,6 +74,10 @@ const std::uint8_t* Search(Method method, const Row& row) {
         return HyperscanFind(row.which, begin, row.length);
     case MethodCount:
         break;
+    default:
+        return PatternScanner::FindInSpanWith(
+            LoopMeasure::TrialChoices().choice[static_cast<std::size_t>(method - FirstChoice)], begin, end,
+            pattern);
     }
     return nullptr;
 }
@@ -90,18 +99,17 @@ double MedianGigabytesPerSecond(const Row& row, Method method) {
 }
 
 void PrintTable(const std::vector<Row>& rows) {
-    std::printf("\nOne pattern, GB/s, medians (Find: %s path, prefetch %s)\n",
-                PathName(PatternScanner::ChosenScanPath()), MeasuredChoice(ScanLoop::OnePattern).c_str());
-    const std::string narrower = std::string("Find ") + PathName(NarrowerPath());
+    std::printf("\nOne pattern, GB/s, medians (Find: %s)\n", MeasuredChoice(ScanLoop::OnePattern).c_str());
+    const std::string other = std::string("Find ") + PathName(PathBeside());
     std::printf("%-22s %-18s %-7s %7s %10s %9s %9s %7s %10s %11s %17s %9s\n", "data set", "pattern", "case",
-                "Find", "unguarded", narrower.c_str(), "byte loop", "memchr", "Hyperscan", "Find/memchr",
+                "Find", "unguarded", other.c_str(), "byte loop", "memchr", "Hyperscan", "Find/memchr",
                 "guarded/unguarded", "Find/loop");
     for (const Row& row : rows) {
         const std::string hyperscan = HyperscanFigure(MedianGigabytesPerSecond(row, Hyperscan));
         std::printf("%-22s %-18s %-7s %7.2f %10.2f %9.2f %9.2f %7.2f %10s %10.2fx %16.2fx %8.2fx\n",
                     row.set->name.c_str(), Patterns[row.which].name, row.found ? "found" : "absent",
                     MedianGigabytesPerSecond(row, Guarded), MedianGigabytesPerSecond(row, Unguarded),
-                    MedianGigabytesPerSecond(row, Narrower), MedianGigabytesPerSecond(row, ByteLoop),
+                    MedianGigabytesPerSecond(row, OtherPath), MedianGigabytesPerSecond(row, ByteLoop),
                     MedianGigabytesPerSecond(row, Memchr), hyperscan.c_str(),
                     MedianSpeedRatio(row.seconds[Guarded], row.seconds[Memchr]),
                     MedianSpeedRatio(row.seconds[Guarded], row.seconds[Unguarded]),
@@ -109,21 +117,29 @@ void PrintTable(const std::vector<Row>& rows) {
     }
 }
 
-void PrintPrefetchChoices(const std::vector<Row>& rows) {
-    std::printf("\nOne pattern under each prefetch, the %s path unguarded over memchr, every row:\n",
-                PathName(PatternScanner::ChosenScanPath()));
-    for (const auto& [method, prefetch] : {std::pair{PerLine, Prefetch::PerLine},
-                                           {PerPage, Prefetch::PerPage},
-                                           {NoPrefetch, Prefetch::None}}) {
-        std::vector<double> ratios;
-        for (const Row& row : rows) {
-            ratios.push_back(MedianSpeedRatio(row.seconds[method], row.seconds[Memchr]));
-        }
-        const Spread spread = SpreadOf(ratios);
-        const bool chosen = PrefetchMeasure::IsMeasured(ScanLoop::OnePattern) &&
-                            PrefetchMeasure::Chosen(ScanLoop::OnePattern) == prefetch;
-        std::printf("  %-8s min %.2fx, median %.2fx%s\n", PrefetchName(prefetch), spread.min, spread.median,
-                    chosen ? "  (measured fastest)" : "");
+// Min and median over the rows of the rows' median ratios of `over` to `under`.
+Spread OverEveryRow(const std::vector<Row>& rows, Method over, Method under) {
+    std::vector<double> ratios;
+    for (const Row& row : rows) {
+        ratios.push_back(MedianSpeedRatio(row.seconds[over], row.seconds[under]));
+    }
+    return SpreadOf(ratios);
+}
+
+void PrintChoices(const std::vector<Row>& rows) {
+    std::printf(
+        "\nOne pattern through each loop the measurement chooses between, unguarded over memchr, every "
+        "row:\n");
+    const LoopChoices& choices = LoopMeasure::TrialChoices();
+    const PatternScanner::ScanTuning chosen = LoopMeasure::Chosen(ScanLoop::OnePattern);
+    for (std::size_t i = 0; i < choices.count; ++i) {
+        const Spread spread =
+            OverEveryRow(rows, static_cast<Method>(FirstChoice + static_cast<int>(i)), Memchr);
+        const PatternScanner::ScanTuning choice = choices.choice[i];
+        const bool measured = LoopMeasure::IsMeasured(ScanLoop::OnePattern) && choice.path == chosen.path &&
+                              choice.prefetch == chosen.prefetch;
+        std::printf("  %-20s min %.2fx, median %.2fx%s\n", TuningName(choice).c_str(), spread.min,
+                    spread.median, measured ? "  (measured fastest)" : "");
     }
 }
 
@@ -153,8 +169,9 @@ void MeasureRow(Row& row, int repetition) {
         row.found ? Plant(*row.set, at, pattern) : std::vector<std::uint8_t>{};
     DeclareHostImage(row.set->bytes, row.length);
     const std::uint8_t* const expected = row.found ? row.set->bytes + at : nullptr;
-    for (int i = 0; i < MethodsRun; ++i) {
-        const auto method = static_cast<Method>((i + repetition) % MethodsRun);
+    const std::vector<Method> methods = MethodsRun();
+    for (std::size_t i = 0; i < methods.size(); ++i) {
+        const Method method = methods[(i + static_cast<std::size_t>(repetition)) % methods.size()];
         const std::uint8_t* found = nullptr;
         LeadIn();
         row.seconds[method].push_back(Time([&] { found = Search(method, row); }));
@@ -172,20 +189,15 @@ void MeasureRow(Row& row, int repetition) {
 
 void PrintOnePattern(const std::vector<Row>& rows) {
     PrintTable(rows);
-    PrintPrefetchChoices(rows);
-    std::vector<double> guardedOverUnguarded;
-    for (const Row& row : rows) {
-        guardedOverUnguarded.push_back(MedianSpeedRatio(row.seconds[Guarded], row.seconds[Unguarded]));
-    }
-    const Spread guard = SpreadOf(guardedOverUnguarded);
+    PrintChoices(rows);
+    const Spread guard = GuardedOverUnguarded(rows);
     std::printf("\nguarded/unguarded Find: min %.2fx, median %.2fx\n", guard.min, guard.median);
 }
 
-void PrintFindOverMemchr(const std::vector<Row>& rows) {
-    std::vector<double> findOverMemchr;
-    for (const Row& row : rows) {
-        findOverMemchr.push_back(MedianSpeedRatio(row.seconds[Guarded], row.seconds[Memchr]));
-    }
-    const Spread find = SpreadOf(findOverMemchr);
-    std::printf("Find/memchr: min %.2fx, median %.2fx\n", find.min, find.median);
+Spread FindOverMemchr(const std::vector<Row>& rows) {
+    return OverEveryRow(rows, Guarded, Memchr);
+}
+
+Spread GuardedOverUnguarded(const std::vector<Row>& rows) {
+    return OverEveryRow(rows, Guarded, Unguarded);
 }

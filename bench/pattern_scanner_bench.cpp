@@ -3,9 +3,12 @@
 // benchmark was built with it, Intel's Hyperscan (hyperscan_beside.h). Two data sets, each ending
 // at a no-access page (data_sets.h), each pattern once planted near the end and once absent
 // (one_pattern_table.cpp). Then the pass the player waits for, all four patterns over the code
-// image, under each prefetch choice (four_patterns.cpp), the searches of slices of the code
-// image that stay in the second- and third-level caches (in_cache.cpp), what a call costs
-// before it reads anything (set_up_per_call.cpp), and the probes' first use (first_use.cpp).
+// image, through each loop the scanner's measurement chooses between (four_patterns.cpp), what
+// measuring the loop costs a fresh plugin's first search and what it chooses (loop_choice.cpp),
+// the searches of slices of the code image that stay in the second- and third-level caches and
+// of slices read from memory (in_cache.cpp), what a call costs before it reads anything
+// (set_up_per_call.cpp), the probes' first use (first_use.cpp), and last the figures the goals
+// name.
 //
 // A measurement, not a best case: the process pins itself to one core, every repetition runs
 // every method on every row one after the other (the order turning from one repetition to the
@@ -16,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
 #include "data_sets.h"
@@ -33,29 +37,58 @@ using PatternScanner::Prefetch;
 
 constexpr int LeastRepetitions = 9;
 
-// Reads every data set with the scanner, under each prefetch, before anything is measured, and
-// forgets what the scanner measured meanwhile. On a shared virtual machine the first passes of a
-// process over memory it has just written read at about 35 GB/s whatever the loop, where later
-// ones read at 45 to 50 (a Zen 5 guest), and the prefetch measured in them ranks the choices as
-// no later pass does; the plugin measures in a game that has long had its image in memory.
-// Then the one-pattern loop's prefetch is measured as the plugin measures it, by a guarded
-// search of code (the plugin searches nothing else), not by the table's first row, which is of
+// Measures the scanner's loops as the plugin does, from a fresh plugin, by guarded searches of
+// code (the plugin searches nothing else): one of one pattern and one of four, none of them found,
+// so that each search runs its loop kind throughout. Not by the table's first row, which is of
 // random bytes: on a Zen 3 guest that row's trials kept one per line, which over code read a
 // tenth slower than the none that trials over code kept.
+void MeasureLoopsOverCode(const DataSet& code) {
+    ResetProbeState();
+    DeclareHostImage(code.bytes, code.size);
+    Sink = reinterpret_cast<std::uintptr_t>(PatternScanner::Find(*Patterns[0].pattern));
+    const std::uint8_t* found[PatternCount];
+    PatternScanner::FindEach(AllPatterns, found, PatternCount);
+    Sink = reinterpret_cast<std::uintptr_t>(found[0]);
+}
+
+// Reads every data set with the scanner, through each loop worth trying, before anything is
+// measured, and forgets what the scanner measured meanwhile. On a shared virtual machine the
+// first passes of a process over memory it has just written read at about 35 GB/s whatever the
+// loop, where later ones read at 45 to 50 (a Zen 5 guest), and the loop measured in them ranks
+// the choices as no later pass does; the plugin measures in a game that has long had its image in
+// memory.
 void WarmUp(const std::vector<DataSet>& sets) {
+    const LoopChoices& choices = LoopMeasure::TrialChoices();
     for (int pass = 0; pass < 2; ++pass) {
         for (const DataSet& set : sets) {
-            for (const Prefetch prefetch : {Prefetch::PerLine, Prefetch::PerPage, Prefetch::None}) {
-                Sink = reinterpret_cast<std::uintptr_t>(
-                    PatternScanner::FindInSpanWith({PatternScanner::ChosenScanPath(), prefetch}, set.bytes,
-                                                   set.bytes + set.size, *Patterns[0].pattern));
+            for (std::size_t i = 0; i < choices.count; ++i) {
+                Sink = reinterpret_cast<std::uintptr_t>(PatternScanner::FindInSpanWith(
+                    choices.choice[i], set.bytes, set.bytes + set.size, *Patterns[0].pattern));
             }
         }
     }
     ResetProbeState();
     if (sets.size() > 1) {
-        DeclareHostImage(sets[1].bytes, sets[1].size);
-        Sink = reinterpret_cast<std::uintptr_t>(PatternScanner::Find(*Patterns[0].pattern));
+        MeasureLoopsOverCode(sets[1]);
+    }
+}
+
+void PrintGoals(const std::vector<Row>& rows, const FirstUseFigures* firstUse) {
+    const Spread find = FindOverMemchr(rows);
+    const Spread guard = GuardedOverUnguarded(rows);
+    std::printf("\nThe goals' figures on this processor:\n");
+    std::printf("  the measured loops: one pattern %s; several %s\n",
+                MeasuredChoice(ScanLoop::OnePattern).c_str(),
+                MeasuredChoice(ScanLoop::SeveralPatterns).c_str());
+    std::printf("  Find/memchr: min %.2fx (goal: at least 1.0), median %.2fx\n", find.min, find.median);
+    std::printf("  guarded/unguarded: min %.2fx (goal: at least 0.95), median %.2fx\n", guard.min,
+                guard.median);
+    if (firstUse != nullptr) {
+        std::printf("  first use: %.2f memchr passes (goal: at most 1.05)\n", firstUse->passes);
+        for (std::size_t i = 0; i < std::size(WaitImageSizes); ++i) {
+            std::printf("  the first rappel's wait, a %.0f MB code image: %.2f ms\n",
+                        static_cast<double>(WaitImageSizes[i]) / 1e6, firstUse->waitMilliseconds[i]);
+        }
     }
 }
 
@@ -84,14 +117,19 @@ int main(int argc, char** argv) {
         }
     }
     PrintOnePattern(rows);
+    FirstUseFigures firstUse{};
     if (sets.size() > 1) {
-        MeasureFourPatterns(sets[1], repetitions);
-        MeasureInCache(sets[1], repetitions);
+        DataSet& code = sets[1];
+        MeasureFourPatterns(code, repetitions);
+        // A repetition of a fresh plugin's first search is short, so three times as many are taken.
+        MeasureLoopChoice(code, 3 * repetitions);
+        MeasureLoopsOverCode(code);
+        MeasureInCache(code, repetitions);
         PrintSetUp(setUp);
-        // A repetition of the first use is short, so three times as many are taken.
-        MeasureFirstUse(sets[1], 3 * repetitions);
+        firstUse = MeasureFirstUse(code, 3 * repetitions);
+        MeasureLoopsOverCode(code);
     }
-    PrintFindOverMemchr(rows);
+    PrintGoals(rows, sets.size() > 1 ? &firstUse : nullptr);
     std::printf("load average at the end: %s\n", LoadAverage().c_str());
     return 0;
 }

@@ -4,21 +4,23 @@
 
 #include <array>
 #include <cstddef>
+#include <iterator>
 #include <vector>
 
 #include "data_sets.h"
+#include "scanner/loop_measure.h"
+#include "timing.h"
 
 // ---- One pattern: the table (one_pattern_table.cpp) --------------------------------------------
 
-// The methods of a row, in the order of the table's columns.
+// The methods of a row: the table's columns, and each loop the scanner's measurement chooses
+// between (LoopMeasure::TrialChoices, as many as there are on this processor).
 enum Method {
     Guarded,
     Unguarded,
-    Narrower,
-    PerLine,
-    PerPage,
-    NoPrefetch,
-    ByteLoop,
+    OtherPath,
+    FirstChoice,
+    ByteLoop = FirstChoice + MostChoices,
     Memchr,
     Hyperscan,
     MethodCount
@@ -38,10 +40,11 @@ std::vector<Row> OnePatternRows(std::vector<DataSet>& sets);
 // One repetition of the row: every method once, the order turned by the repetition. Ends the
 // program on a wrong answer.
 void MeasureRow(Row& row, int repetition);
-// The table, the prefetch choices over every row, and guarded over unguarded.
+// The table, each loop worth trying over every row, and guarded over unguarded.
 void PrintOnePattern(const std::vector<Row>& rows);
-// Find over memchr over every row: the benchmark's last figure.
-void PrintFindOverMemchr(const std::vector<Row>& rows);
+// Over every row, as a min and a median: Find over memchr, and guarded over unguarded.
+Spread FindOverMemchr(const std::vector<Row>& rows);
+Spread GuardedOverUnguarded(const std::vector<Row>& rows);
 
 // ---- Four patterns, one pass (four_patterns.cpp) -------------------------------------------------
 
@@ -60,6 +63,20 @@ using SetUpSamples = std::array<std::vector<double>, SetUpMethods>;
 void SampleSetUp(const DataSet& set, SetUpSamples& samples, int repetition);
 void PrintSetUp(const SetUpSamples& samples);
 
+// ---- The measured loop (loop_choice.cpp) -------------------------------------------------------------
+
+// Leaves the scanner as a fresh plugin's.
+void MeasureLoopChoice(DataSet& set, int repetitions);
+
 // ---- First use (first_use.cpp) -------------------------------------------------------------------
 
-void MeasureFirstUse(DataSet& set, int repetitions);
+// The game images whose first rappel's wait is given: 60 and 100 MB.
+inline constexpr std::size_t WaitImageSizes[] = {60'000'000, 100'000'000};
+
+struct FirstUseFigures {
+    double passes; // over the whole code image, in memchr passes
+    double
+        waitMilliseconds[std::size(WaitImageSizes)]; // over the first bytes of it, as an image of each size
+};
+
+FirstUseFigures MeasureFirstUse(DataSet& set, int repetitions);

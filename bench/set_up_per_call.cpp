@@ -35,7 +35,7 @@ void SampleSetUp(const DataSet& set, SetUpSamples& samples, int repetition) {
         [begin] {
             const std::uint8_t* found[PatternCount];
             PatternScanner::FindEachInSpanWith(
-                {PatternScanner::ChosenScanPath(), PatternScanner::Prefetch::Measured}, begin, begin + Tiny,
+                {PatternScanner::ScanPath::Measured, PatternScanner::Prefetch::Measured}, begin, begin + Tiny,
                 AllPatterns, found, PatternCount);
             Sink = reinterpret_cast<std::uintptr_t>(found[0]);
         },

@@ -1,7 +1,7 @@
 #include "scanner/image_walk.h"
 
 #include "platform/platform.h"
-#include "scanner/prefetch_measure.h"
+#include "scanner/loop_measure.h"
 #include "scanner/scan_loops.h"
 
 namespace {
@@ -15,12 +15,20 @@ constexpr std::uintptr_t PageSize = 4096;
 // A search is guarded in chunks of starts: a fault costs at most one chunk searched again, and
 // entering the guard once per chunk costs nothing measurable. A chunk that is read once for each
 // open pattern (the SSE2 path with several open) must stay in the processor's second-level
-// cache, and while a loop's prefetch is measured each chunk is a trial, which must stay a small
-// part of the first search: those take CachedChunk. The others take StreamingChunk, since the
-// loops' four streams start anew with every chunk: a Zen 3 read code about a twentieth slower in
-// chunks of 256 KiB than in chunks of 1 MiB.
+// cache, and while a loop is measured each chunk is a trial, which must stay a small part of the
+// first search: those take CachedChunk. The others are longer, since the loops' four streams
+// start anew with every chunk: a Zen 3 read code with the one-pattern loop about a twentieth
+// slower in chunks of 256 KiB than in chunks of 1 MiB, and as fast in chunks of 4 MiB; on a Zen 5
+// guest the guarded one-pattern search read at 0.93 times the unguarded one on its slowest row in
+// chunks of 1 MiB, 0.94 to 0.95 in chunks of 2 MiB, 0.96 in chunks of 4 MiB, and the AVX-512
+// filter took 1.02 memchr passes in chunks of 1 MiB, 1.00 in chunks of 4 MiB: those take
+// LongChunk. But there the AVX2 filter took 1.51 to 1.60 passes in chunks of 1 MiB and 1.72 to
+// 1.76 in chunks of 4 MiB (three runs of each, alternating), and no processor that has only the
+// AVX2 filter has been measured in chunks longer than 1 MiB: the other filters take
+// StreamingChunk.
 constexpr std::size_t CachedChunk = std::size_t{256} << 10;
 constexpr std::size_t StreamingChunk = std::size_t{1} << 20;
+constexpr std::size_t LongChunk = std::size_t{4} << 20;
 
 std::size_t Remaining(const std::uint8_t* p, const std::uint8_t* end) {
     return static_cast<std::size_t>(end - p);
@@ -139,33 +147,38 @@ void ForgetChunkAnswers(ScanPass& pass, std::uint32_t openBefore) {
     pass.open = openBefore;
 }
 
-// The chunk's prefetch: the tuning's, or with Measured, the measurement's for the loop it runs.
-Prefetch ChunkPrefetch(ScanTuning tuning, const ScanPass& pass) {
-    return tuning.prefetch == Prefetch::Measured ? PrefetchMeasure::ChunkChoice(LoopOf(pass))
-                                                 : tuning.prefetch;
+// The chunk's loop: the tuning's, what it leaves Measured taken from the measurement for the loop
+// it runs; where it leaves both, the measurement's (while measuring, the next trial's).
+ScanTuning ChunkTuning(ScanTuning tuning, const ScanPass& pass) {
+    return LoopMeasure::LeavesLoopToMeasurement(tuning) ? LoopMeasure::ChunkChoice(LoopOf(pass))
+                                                        : LoopMeasure::WithMeasured(tuning, LoopOf(pass));
+}
+
+// Whether the pass's next chunk is a trial of the measurement.
+bool IsTrial(ScanTuning tuning, ScanLoop loop) {
+    return LoopMeasure::LeavesLoopToMeasurement(tuning) && !LoopMeasure::IsMeasured(loop);
 }
 
 // Searches one chunk under the guard; false when a fault ended it, with the faulting address
-// and the pass's answers as they were before it. While the loop's prefetch is being measured, a
-// chunk long enough to count is timed, and counts as a trial of its prefetch when it found
-// nothing.
+// and the pass's answers as they were before it. While the loop is being measured, a chunk long
+// enough to count is timed, and counts as a trial of its loop when it found nothing.
 bool SearchChunk(ScanTuning tuning, const ScanRange& range, ScanPass& pass, std::uintptr_t& faultAddress) {
     const std::uint32_t openBefore = pass.open;
     const ScanLoop loop = LoopOf(pass);
     const std::size_t bytes = Remaining(range.begin, range.startLimit);
-    const bool trial = tuning.prefetch == Prefetch::Measured && !PrefetchMeasure::IsMeasured(loop);
-    const bool timed = trial && bytes >= LeastTrialBytes;
-    GuardedScan scan{tuning.path, ChunkPrefetch(tuning, pass), range, &pass};
-    const std::uint64_t start = timed ? PrefetchMeasure::Cycles() : 0;
+    const bool timed = IsTrial(tuning, loop) && bytes >= LeastTrialBytes;
+    const ScanTuning chunk = ChunkTuning(tuning, pass);
+    GuardedScan scan{chunk.path, chunk.prefetch, range, &pass};
+    const std::uint64_t start = timed ? LoopMeasure::Cycles() : 0;
     if (!Platform::RunGuarded(RunGuardedScan, &scan, faultAddress)) {
-        if (tuning.path == ScanPath::Avx2 || tuning.path == ScanPath::Avx512) {
+        if (scan.path == ScanPath::Avx2 || scan.path == ScanPath::Avx512) {
             ScanLoops::LeaveAvx2();
         }
         ForgetChunkAnswers(pass, openBefore);
         return false;
     }
     if (timed && pass.open == openBefore) {
-        PrefetchMeasure::RecordChunk(loop, scan.prefetch, bytes, PrefetchMeasure::Cycles() - start);
+        LoopMeasure::RecordChunk(loop, chunk, bytes, LoopMeasure::Cycles() - start);
     }
     return true;
 }
@@ -173,9 +186,14 @@ bool SearchChunk(ScanTuning tuning, const ScanRange& range, ScanPass& pass, std:
 // How many starts the pass's next chunk takes, at most.
 std::size_t ChunkStarts(ScanTuning tuning, const ScanPass& pass) {
     const ScanLoop loop = LoopOf(pass);
-    const bool readPerPattern = tuning.path == ScanPath::Sse2 && loop == ScanLoop::SeveralPatterns;
-    const bool trial = tuning.prefetch == Prefetch::Measured && !PrefetchMeasure::IsMeasured(loop);
-    return readPerPattern || trial ? CachedChunk : StreamingChunk;
+    if (IsTrial(tuning, loop)) {
+        return CachedChunk;
+    }
+    if (loop == ScanLoop::OnePattern) {
+        return LongChunk;
+    }
+    const ScanPath path = ChunkTuning(tuning, pass).path;
+    return path == ScanPath::Sse2 ? CachedChunk : path == ScanPath::Avx512 ? LongChunk : StreamingChunk;
 }
 
 // Searches one readable span for the open patterns of the pass, chunk by chunk, and answers

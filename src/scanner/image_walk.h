@@ -13,9 +13,9 @@ namespace ImageWalk {
 
 // Records, for every open pattern of the pass, its lowest match in what could be read of the
 // image: one whose every byte, wildcards included, was read under the guard. The image range is
-// asked for once; an empty range finds nothing. With the prefetch Measured each chunk takes the
-// measurement's choice (prefetch_measure.h) and, while the loop is not measured yet, counts as
-// one of its trials.
+// asked for once; an empty range finds nothing. What the tuning leaves Measured each chunk takes
+// from the measurement (loop_measure.h); where it leaves both, while the loop is not measured
+// yet, each chunk is one of its trials.
 void SearchImage(PatternScanner::ScanTuning tuning, ScanPass& pass);
 
 // Where a pattern of `length` wildcards matches: the first start of the first readable span it

@@ -1,8 +1,8 @@
 #include "scanner/pattern_scanner.h"
 
 #include "scanner/image_walk.h"
+#include "scanner/loop_measure.h"
 #include "scanner/pattern_plan.h"
-#include "scanner/prefetch_measure.h"
 #include "scanner/scan_loops.h"
 #include "scanner/scan_pass.h"
 
@@ -93,12 +93,12 @@ const std::uint8_t* Find(const BytePattern& pattern) {
     ScanPass pass;
     StartPass(pass);
     AddToPass(pass, pattern, 0);
-    ImageWalk::SearchImage({ChosenScanPath(), Prefetch::Measured}, pass);
+    ImageWalk::SearchImage({ScanPath::Measured, Prefetch::Measured}, pass);
     return pass.found[0];
 }
 
 void FindEach(const BytePattern* const* patterns, const std::uint8_t** matches, std::size_t count) {
-    FindEachInImage({ChosenScanPath(), Prefetch::Measured}, patterns, matches, count);
+    FindEachInImage({ScanPath::Measured, Prefetch::Measured}, patterns, matches, count);
 }
 
 void FindEachWith(ScanTuning tuning, const BytePattern* const* patterns, const std::uint8_t** matches,
@@ -108,7 +108,7 @@ void FindEachWith(ScanTuning tuning, const BytePattern* const* patterns, const s
 
 const std::uint8_t* FindInSpan(const std::uint8_t* begin, const std::uint8_t* end,
                                const BytePattern& pattern) {
-    return FindInSpanWith(ScanTuning{ChosenScanPath(), Prefetch::Measured}, begin, end, pattern);
+    return FindInSpanWith(ScanTuning{ScanPath::Measured, Prefetch::Measured}, begin, end, pattern);
 }
 
 const std::uint8_t* FindInSpanWith(ScanPath path, const std::uint8_t* begin, const std::uint8_t* end,
@@ -134,9 +134,8 @@ void FindEachInSpanWith(ScanTuning tuning, const std::uint8_t* begin, const std:
     }
     tuning = Runnable(tuning);
     const auto search = [&](ScanPass& pass) {
-        const Prefetch prefetch =
-            tuning.prefetch == Prefetch::Measured ? PrefetchMeasure::Chosen(LoopOf(pass)) : tuning.prefetch;
-        ScanLoops::ScanRangeWith(tuning.path, prefetch, {begin, end, end}, pass);
+        const ScanTuning loop = LoopMeasure::WithMeasured(tuning, LoopOf(pass));
+        ScanLoops::ScanRangeWith(loop.path, loop.prefetch, {begin, end, end}, pass);
     };
     FindEachBy(patterns, matches, count, search,
                [begin, end](std::size_t length) { return FirstFitInSpan(begin, end, length); });

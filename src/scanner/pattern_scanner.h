@@ -36,8 +36,8 @@ void FindEach(const BytePattern* const* patterns, const std::uint8_t** matches, 
 const std::uint8_t* FindInSpan(const std::uint8_t* begin, const std::uint8_t* end,
                                const BytePattern& pattern);
 
-// The search loops the scanner chooses between, once, by what the processor offers. All give
-// the same answers; they differ only in speed.
+// The search loops the scanner chooses between. All give the same answers; they differ only in
+// speed.
 enum class ScanPath {
     Portable, // one start at a time, no vector instructions
     Sse2,     // every x86-64 processor has it: 64 starts per step for each pattern
@@ -45,6 +45,9 @@ enum class ScanPath {
               // that reads for several patterns at once, at the same cost for one or eight
     Avx512,   // where the processor has AVX-512 with byte instructions and byte permutes (VBMI):
               // both loops on 64-byte vectors, read only aligned
+    Measured, // the path that the scanner measured fastest, of those worth trying on this
+              // processor, for the loop that runs (one pattern or several: loop_measure.h); the
+              // widest until it is measured
 };
 
 // How the vector loops ask for memory ahead of what they read. The hardware prefetchers do
@@ -55,24 +58,29 @@ enum class Prefetch {
     PerLine, // every line, a page ahead
     PerPage, // the first line of each page, a page ahead
     None,
-    Measured, // the one of the three that the scanner measured fastest for the loop
-              // (prefetch_measure.h); a search of the image measures while it is not known yet
+    Measured, // the prefetch that the scanner measured fastest with that path, for the loop
+              // that runs; per line until it is measured
 };
 
+// A path and a prefetch: a loop. With both Measured, the scanner's own choice, which a search of
+// the image measures while it is not known yet (its first chunks are trials of each loop worth
+// trying); with one of them Measured, that one is the measured loop's (or the default), and
+// nothing is measured.
 struct ScanTuning {
     ScanPath path;
     Prefetch prefetch;
 };
 
-// Whether this processor can run the path (Portable and Sse2 always; one that runs a path runs
-// every narrower one).
+// Whether this processor can run the path (Portable, Sse2 and Measured always; one that runs a
+// path runs every narrower one).
 bool IsScanPathAvailable(ScanPath path);
-// The widest path the processor runs, chosen once, from cpuid (and whether the system keeps
-// the wide registers).
-ScanPath ChosenScanPath();
+// The widest path the processor runs, from cpuid (and whether the system keeps the wide
+// registers), asked once: where the measured choice starts, and the widest the tests and the
+// benchmark can ask for.
+ScanPath WidestScanPath();
 
-// FindInSpan through the given path (with the measured prefetch) or tuning; a path the
-// processor cannot run falls back to Portable.
+// FindInSpan through the given path (with the measured prefetch) or tuning, which measures
+// nothing; a path the processor cannot run falls back to Portable.
 const std::uint8_t* FindInSpanWith(ScanPath path, const std::uint8_t* begin, const std::uint8_t* end,
                                    const BytePattern& pattern);
 const std::uint8_t* FindInSpanWith(ScanTuning tuning, const std::uint8_t* begin, const std::uint8_t* end,
@@ -82,7 +90,7 @@ const std::uint8_t* FindInSpanWith(ScanTuning tuning, const std::uint8_t* begin,
 // to Portable). Bad patterns, and a bad span, find nothing.
 void FindEachInSpanWith(ScanTuning tuning, const std::uint8_t* begin, const std::uint8_t* end,
                         const BytePattern* const* patterns, const std::uint8_t** matches, std::size_t count);
-// FindEach through the tuning; FindEach itself takes the chosen path and the measured prefetch.
+// FindEach through the tuning; FindEach itself takes the measured loop ({Measured, Measured}).
 void FindEachWith(ScanTuning tuning, const BytePattern* const* patterns, const std::uint8_t** matches,
                   std::size_t count);
 

@@ -2,7 +2,8 @@
 // scan_avx2.cpp, scan_avx512.cpp), and the routine that picks among them (scan_path.cpp). Each loop searches
 // one range of memory that may be read whole (scan_pass.h) and answers with the lowest start in
 // the range at which a pattern matches; they differ only in speed. The prefetch a loop is given
-// is PerLine, PerPage or None; Measured there runs as PerLine.
+// is PerLine, PerPage or None (Measured there runs as PerLine), and the path one the processor
+// runs: what a tuning leaves Measured is taken from the measurement first (loop_measure.h).
 #pragma once
 
 #include <cstdint>

@@ -8,9 +8,9 @@
 #include <cstdint>
 
 #include "scanner/byte_pattern.h"
+#include "scanner/loop_measure.h"
 #include "scanner/pattern_plan.h"
 #include "scanner/pattern_scanner.h"
-#include "scanner/prefetch_measure.h"
 
 struct PassPattern {
     const BytePattern* pattern;

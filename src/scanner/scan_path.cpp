@@ -1,5 +1,5 @@
-// Which loop runs: the widest path the processor offers, and for a pass, the loop for how many
-// of its patterns are still open.
+// Which loops the processor runs, the widest of its paths, and for a pass through a path, the
+// loop for how many of its patterns are still open.
 #include "scanner/processor_features.h"
 #include "scanner/scan_loops.h"
 
@@ -15,10 +15,12 @@ ScanPath WidestPath() {
     return ProcessorRunsAvx2Loops() ? ScanPath::Avx2 : ScanPath::Sse2;
 }
 
-// The paths from the narrowest; each processor that runs one runs those before it.
+// The paths from the narrowest; each processor that runs one runs those before it. Measured
+// stands for one of them, so every processor runs it.
 int Width(ScanPath path) {
     switch (path) {
     case ScanPath::Portable:
+    case ScanPath::Measured:
         return 0;
     case ScanPath::Sse2:
         return 1;
@@ -35,12 +37,12 @@ int Width(ScanPath path) {
 namespace PatternScanner {
 
 bool IsScanPathAvailable(ScanPath path) {
-    return Width(path) <= Width(ChosenScanPath());
+    return Width(path) <= Width(WidestScanPath());
 }
 
-ScanPath ChosenScanPath() {
-    static const ScanPath chosen = WidestPath();
-    return chosen;
+ScanPath WidestScanPath() {
+    static const ScanPath widest = WidestPath();
+    return widest;
 }
 
 } // namespace PatternScanner

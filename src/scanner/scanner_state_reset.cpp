@@ -1,6 +1,10 @@
-#include "scanner/prefetch_measure.h"
+#include "scanner/loop_measure.h"
 #include "test_seams.h"
 
 void ResetScannerState() {
-    PrefetchMeasurements = PrefetchMeasureRecord{};
+    LoopMeasurements = LoopMeasureRecord{};
+}
+
+void TryScannerWidestPathOnly(bool only) {
+    LoopMeasurements.widestPathOnly = only;
 }

@@ -1,7 +1,7 @@
 // Find and FindEach over the host image: only its readable spans, as the memory map reports
 // them; pages made no-access behind the map's back passed over; one pass answering for each
 // pattern what its own search answers; on every path, with every prefetch choice and with the
-// prefetch the scanner measures while it searches.
+// loop the scanner measures while it searches.
 #include "scanner/image_walk.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +15,8 @@
 
 #include "platform/platform.h"
 #include "reference_find.h"
+#include "scanner/loop_measure.h"
 #include "scanner/pattern_scanner.h"
-#include "scanner/prefetch_measure.h"
 #include "scanner_test_support.h"
 #include "sim_platform.h"
 #include "test_seams.h"
@@ -28,10 +28,10 @@ using PatternScanner::ScanPath;
 
 constexpr std::size_t Page = 4096;
 
-// Every tuning of the span tests, and the scanner's own: the widest path, measuring its prefetch.
+// Every tuning of the span tests, and the scanner's own: the loop it measures.
 std::vector<Tuning> WalkTunings() {
     std::vector<Tuning> tunings(std::begin(Tunings), std::end(Tunings));
-    tunings.push_back({{PatternScanner::ChosenScanPath(), Prefetch::Measured}, "ChosenMeasured"});
+    tunings.push_back({{ScanPath::Measured, Prefetch::Measured}, "Measured"});
     return tunings;
 }
 
@@ -467,8 +467,8 @@ TEST_P(FindOverRevokedPages, AMatchRunningIntoWhatAFaultShowedUnreadableIsNotKep
 INSTANTIATE_TEST_SUITE_P(Tunings, ImageWalkTuned, testing::ValuesIn(WalkTunings()), TuningName);
 INSTANTIATE_TEST_SUITE_P(Tunings, FindOverRevokedPages, testing::ValuesIn(WalkTunings()), TuningName);
 
-// The first search of a fresh plugin measures its prefetch on its first chunks, each a part of
-// the search, then keeps the fastest choice: over an image of twenty chunks, with pages revoked
+// The first search of a fresh plugin measures its loop on its first chunks, each a part of the
+// search, then keeps the fastest choice: over an image of twenty chunks, with pages revoked
 // among the chunks it measures on, and the patterns planted after them (one across the edge of
 // two chunks), every answer is the reference's, while measuring and after; and both loops end
 // up measured.
@@ -476,7 +476,7 @@ class FindWhileMeasuring : public testing::Test {
   protected:
     static constexpr std::size_t Chunk = 64 * Page;
     // The chunks that measuring takes, all of them before the first planted pattern.
-    static constexpr std::size_t Trials = TrialRounds * PrefetchChoices;
+    static constexpr std::size_t Trials = TrialRounds * MostChoices;
     static constexpr std::size_t Pages = (Trials + 11) * 64;
     RevokedPages storage{Pages};
 
@@ -512,26 +512,37 @@ std::vector<std::uint8_t> NoiseWithoutMatches(const std::vector<const BytePatter
 }
 
 // A match that begins in one guarded chunk and runs into the next is found, at the edge of the
-// chunks of either size (256 KiB while a chunk must stay in cache or be a trial, else 1 MiB),
-// its first byte 1, 7 or 18 bytes before the edge (the resolver pattern is 19 bytes long).
+// chunks of every size (256 KiB while a chunk must stay in cache or be a trial; 1 MiB for the
+// other filters; 4 MiB for one pattern and the AVX-512 filter), its first byte 1, 7 or 18 bytes
+// before the edge (the resolver pattern is 19 bytes long); searched alone, and in a pass with a
+// pattern that is not there, which keeps the filter of several patterns running.
 TEST_P(ImageWalkTuned, FindsAMatchRunningAcrossTheEdgeOfTwoChunks) {
     constexpr std::size_t Cached = std::size_t{256} << 10;
     constexpr std::size_t Streaming = std::size_t{1} << 20;
+    constexpr std::size_t Long = std::size_t{4} << 20;
     std::mt19937 random(29);
     const std::vector<std::uint8_t> noise =
-        NoiseWithoutMatches({&ResolverPattern}, Streaming + Cached, random);
-    for (const std::size_t edge : {Cached, Streaming}) {
+        NoiseWithoutMatches({&ResolverPattern, &WeaponBlockPattern.pattern}, Long + Cached, random);
+    for (const std::size_t edge : {Cached, Streaming, Long}) {
         for (const std::size_t before : {std::size_t{1}, std::size_t{7}, std::size_t{18}}) {
             std::vector<std::uint8_t> memory = noise;
             Plant(memory, edge - before, ResolverPattern, random);
             const std::uint8_t* const begin = memory.data();
             ASSERT_EQ(OffsetIn(ReferenceFind(begin, begin + memory.size(), ResolverPattern), begin),
                       static_cast<std::ptrdiff_t>(edge - before));
+            ASSERT_EQ(ReferenceFind(begin, begin + memory.size(), WeaponBlockPattern.pattern), nullptr);
             SimPlatform::Reset();
             SimPlatform::AddRegion(begin, memory.size(), true, false);
             SimPlatform::SetHostImage(begin, static_cast<std::uint32_t>(memory.size()));
             EXPECT_EQ(OffsetIn(Find(ResolverPattern), begin), static_cast<std::ptrdiff_t>(edge - before))
                 << "edge " << edge << ", " << before << " bytes before it";
+            const BytePattern* patterns[] = {&WeaponBlockPattern.pattern, &ResolverPattern};
+            const std::uint8_t* matches[2];
+            PatternScanner::FindEachWith(Tuned(), patterns, matches, 2);
+            EXPECT_EQ(matches[0], nullptr)
+                << "edge " << edge << ", " << before << " bytes before it, in a pass";
+            EXPECT_EQ(OffsetIn(matches[1], begin), static_cast<std::ptrdiff_t>(edge - before))
+                << "edge " << edge << ", " << before << " bytes before it, in a pass";
         }
     }
 }
@@ -560,20 +571,25 @@ TEST_F(FindWhileMeasuring, AnswersAsTheReferenceWhileMeasuringAndAfter) {
                 << "layout " << layout << ", mask " << real[i]->mask;
         }
         EXPECT_EQ(PatternScanner::Find(*real[3]), storage.Expected(*real[3], revoked)) << "layout " << layout;
-        EXPECT_TRUE(PrefetchMeasure::IsMeasured(ScanLoop::SeveralPatterns)) << "layout " << layout;
-        EXPECT_TRUE(PrefetchMeasure::IsMeasured(ScanLoop::OnePattern)) << "layout " << layout;
+        EXPECT_TRUE(LoopMeasure::IsMeasured(ScanLoop::SeveralPatterns)) << "layout " << layout;
+        EXPECT_TRUE(LoopMeasure::IsMeasured(ScanLoop::OnePattern)) << "layout " << layout;
     }
 }
 
 // A chunk that a fault ended is no trial, nor is one that found a match, nor the few pages of one
-// searched again up to the fault: only whole chunks that read all they were given count.
+// searched again up to the fault: only whole chunks that read all they were given count, each
+// through the next of the choices, whichever path it is of.
 TEST_F(FindWhileMeasuring, CountsOnlyChunksReadWholeAsTrials) {
     storage.Lay({}, {{&ResolverPattern, 5 * Chunk + 100}}, {64 + 3, 2 * 64 + 7});
     EXPECT_EQ(PatternScanner::Find(ResolverPattern), storage.pages + 5 * Chunk + 100);
-    const PrefetchTrials& trials = PrefetchMeasurements.loops[0];
+    const LoopTrials& trials = LoopMeasure::TrialsOf(ScanLoop::OnePattern);
+    const std::size_t choices = LoopMeasure::TrialChoices().count;
     // Whole: pages [0, 64), [68, 132), [136, 200) and [200, 264); the chunk from page 264 found
     // the match, the two holding a revoked page faulted, and their pages before it are too few.
-    EXPECT_EQ(trials.trials[0] + trials.trials[1] + trials.trials[2], 4U);
+    for (std::size_t i = 0; i < choices; ++i) {
+        const std::size_t whole = 4 / choices + (i < 4 % choices ? 1 : 0);
+        EXPECT_EQ(trials.trials[i], whole) << "choice " << i;
+    }
     EXPECT_FALSE(trials.measured);
 }
 

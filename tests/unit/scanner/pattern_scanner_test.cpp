@@ -298,15 +298,18 @@ TEST_P(ScannerTuned, ReadsNothingOutsideTheSpanOnRealPages) {
 
 INSTANTIATE_TEST_SUITE_P(Tunings, ScannerTuned, testing::ValuesIn(Tunings), TuningName);
 
-TEST(FindInSpan, TakesTheWidestPathTheProcessorCanRun) {
+// Where the measured choice starts, and which paths the tests may ask for (Measured on every
+// processor: it stands for one that runs).
+TEST(WidestScanPath, IsTheWidestPathTheProcessorCanRun) {
     __builtin_cpu_init();
     const bool avx2 = __builtin_cpu_supports("avx2") != 0;
     const bool avx512 = __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0 &&
                         __builtin_cpu_supports("avx512vbmi") != 0;
-    EXPECT_EQ(PatternScanner::ChosenScanPath(), avx512 ? ScanPath::Avx512
+    EXPECT_EQ(PatternScanner::WidestScanPath(), avx512 ? ScanPath::Avx512
                                                 : avx2 ? ScanPath::Avx2
                                                        : ScanPath::Sse2);
-    for (const ScanPath path : {ScanPath::Portable, ScanPath::Sse2, ScanPath::Avx2, ScanPath::Avx512}) {
+    for (const ScanPath path :
+         {ScanPath::Portable, ScanPath::Sse2, ScanPath::Avx2, ScanPath::Avx512, ScanPath::Measured}) {
         const bool runs = path == ScanPath::Avx512 ? avx512 : path == ScanPath::Avx2 ? avx2 : true;
         EXPECT_EQ(PatternScanner::IsScanPathAvailable(path), runs) << static_cast<int>(path);
     }
