@@ -39,6 +39,22 @@ void Happen(HostEvent event, std::int32_t seat3) {
 // order the host ignores leaves (the deployment ends there); and what becomes of a passenger the
 // host kills or removes while the first pair is on the ropes. The ropes start 0.7 s after the order.
 TEST_F(RappelDeployment, PassengersLeaveInPairsFromSeatsOneAndTwoAndThePlayerLast) {
+    // However the host takes the passenger of seat 3 out of the second pair, the deployment goes on
+    // the same way: seat 4 alone, then the player.
+    const std::vector<std::string> withoutSeat3 = {"SET_VEHICLE_DOOR_OPEN({H}, 2, 0, 0)",
+                                                   "SET_VEHICLE_DOOR_OPEN({H}, 3, 0, 0)",
+                                                   "SET_PED_INTO_VEHICLE({S1}, {H}, 1)",
+                                                   "TASK_RAPPEL_FROM_HELI({S1}, 1)",
+                                                   "SET_PED_INTO_VEHICLE({S2}, {H}, 2)",
+                                                   "TASK_RAPPEL_FROM_HELI({S2}, 1)",
+                                                   "scriptWait(300)",
+                                                   "SET_PED_INTO_VEHICLE({S4}, {H}, 1)",
+                                                   "TASK_RAPPEL_FROM_HELI({S4}, 1)",
+                                                   "scriptWait(300)",
+                                                   "SET_PED_INTO_VEHICLE({ME}, {H}, 1)",
+                                                   "SET_PED_INTO_VEHICLE({S0}, {H}, -1)",
+                                                   "TASK_RAPPEL_FROM_HELI({ME}, 1)",
+                                                   "scriptWait(300)"};
     struct Case {
         const char* name;
         std::string seats;
@@ -134,39 +150,12 @@ TEST_F(RappelDeployment, PassengersLeaveInPairsFromSeatsOneAndTwoAndThePlayerLas
          {"SET_PED_INTO_VEHICLE({ME}, {H}, 0)", "TASK_RAPPEL_FROM_HELI({ME}, 1)", "scriptWait(300)"}},
         {"the passenger of seat 3 dies while the first pair is on the ropes: left where it sits, seat 4 "
          "goes alone",
-         "LLLLL",
-         0b1100,
-         {"SET_VEHICLE_DOOR_OPEN({H}, 2, 0, 0)", "SET_VEHICLE_DOOR_OPEN({H}, 3, 0, 0)",
-          "SET_PED_INTO_VEHICLE({S1}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S1}, 1)",
-          "SET_PED_INTO_VEHICLE({S2}, {H}, 2)", "TASK_RAPPEL_FROM_HELI({S2}, 1)", "scriptWait(300)",
-          "SET_PED_INTO_VEHICLE({S4}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S4}, 1)", "scriptWait(300)",
-          "SET_PED_INTO_VEHICLE({ME}, {H}, 1)", "SET_PED_INTO_VEHICLE({S0}, {H}, -1)",
-          "TASK_RAPPEL_FROM_HELI({ME}, 1)", "scriptWait(300)"},
-         nullptr,
-         HostEvent::Seat3Dies},
+         "LLLLL", 0b1100, withoutSeat3, nullptr, HostEvent::Seat3Dies},
         {"the host removes the passenger of seat 3 while the first pair is on the ropes: its seat is free, "
          "its handle never named again",
-         "LLLLL",
-         0b1100,
-         {"SET_VEHICLE_DOOR_OPEN({H}, 2, 0, 0)", "SET_VEHICLE_DOOR_OPEN({H}, 3, 0, 0)",
-          "SET_PED_INTO_VEHICLE({S1}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S1}, 1)",
-          "SET_PED_INTO_VEHICLE({S2}, {H}, 2)", "TASK_RAPPEL_FROM_HELI({S2}, 1)", "scriptWait(300)",
-          "SET_PED_INTO_VEHICLE({S4}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S4}, 1)", "scriptWait(300)",
-          "SET_PED_INTO_VEHICLE({ME}, {H}, 1)", "SET_PED_INTO_VEHICLE({S0}, {H}, -1)",
-          "TASK_RAPPEL_FROM_HELI({ME}, 1)", "scriptWait(300)"},
-         nullptr,
-         HostEvent::Seat3Removed},
-        {"... and gives its number to a stranger elsewhere: nobody orders the stranger about",
-         "LLLLL",
-         0b1100,
-         {"SET_VEHICLE_DOOR_OPEN({H}, 2, 0, 0)", "SET_VEHICLE_DOOR_OPEN({H}, 3, 0, 0)",
-          "SET_PED_INTO_VEHICLE({S1}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S1}, 1)",
-          "SET_PED_INTO_VEHICLE({S2}, {H}, 2)", "TASK_RAPPEL_FROM_HELI({S2}, 1)", "scriptWait(300)",
-          "SET_PED_INTO_VEHICLE({S4}, {H}, 1)", "TASK_RAPPEL_FROM_HELI({S4}, 1)", "scriptWait(300)",
-          "SET_PED_INTO_VEHICLE({ME}, {H}, 1)", "SET_PED_INTO_VEHICLE({S0}, {H}, -1)",
-          "TASK_RAPPEL_FROM_HELI({ME}, 1)", "scriptWait(300)"},
-         nullptr,
-         HostEvent::Seat3NumberGivenToAStranger},
+         "LLLLL", 0b1100, withoutSeat3, nullptr, HostEvent::Seat3Removed},
+        {"... and gives its number to a stranger elsewhere: nobody orders the stranger about", "LLLLL",
+         0b1100, withoutSeat3, nullptr, HostEvent::Seat3NumberGivenToAStranger},
         {"the host ignores the order of seat 1 of the first pair: nobody else goes, the player flies on",
          "LLLLL",
          0b1100,
