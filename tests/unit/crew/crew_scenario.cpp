@@ -207,6 +207,16 @@ CrewScenario::SceneNames CrewScenario::Board(std::int32_t heli, const std::strin
     return names;
 }
 
+std::int32_t CrewScenario::Named(const SceneNames& names, const std::string& name) {
+    for (const auto& [key, handle] : names) {
+        if (key == name) {
+            return handle;
+        }
+    }
+    ADD_FAILURE() << "no " << name << " in the scene";
+    return 0;
+}
+
 std::vector<std::string> CrewScenario::TraceFrom(std::size_t from,
                                                  std::initializer_list<const char*> names) const {
     return TraceNamed(from, names);

@@ -88,6 +88,8 @@ class CrewScenario : public ::testing::Test {
     // as it is. Names the helicopter "H", the player "ME", the driver "DR" and the ped of seat i
     // "S<i>".
     SceneNames Board(std::int32_t heli, const std::string& seats, std::optional<char> driver = std::nullopt);
+    // The handle of a name of the scene; a name it lacks fails the test and answers 0.
+    static std::int32_t Named(const SceneNames& names, const std::string& name);
 
     // The traced commands from index `from` on whose names are in `names` (a wait matches
     // "scriptWait"), formatted like Call and Wait; all of them when `names` is empty.

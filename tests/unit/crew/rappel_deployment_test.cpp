@@ -191,20 +191,11 @@ TEST_F(RappelDeployment, PassengersLeaveInPairsFromSeatsOneAndTwoAndThePlayerLas
         SCOPED_TRACE(c.name);
         ResetScene();
         const std::int32_t heli = HoverWithPlayer();
-        SceneNames names = Board(heli, c.seats);
-        names.emplace_back("ME", player);
-        const auto named = [&names](const std::string& name) {
-            for (const auto& [key, handle] : names) {
-                if (key == name) {
-                    return handle;
-                }
-            }
-            return 0;
-        };
+        const SceneNames names = Board(heli, c.seats);
         if (c.ignores != nullptr) {
-            WorldFindPed(named(c.ignores))->ropeDelayMs = WorldNever;
+            WorldFindPed(Named(names, c.ignores))->ropeDelayMs = WorldNever;
         }
-        const std::int32_t seat3 = named("S3");
+        const std::int32_t seat3 = c.event != HostEvent::None ? Named(names, "S3") : 0;
         WorldAt(WorldTimeMs() + 400, "", [&c, seat3] { Happen(c.event, seat3); });
         EXPECT_EQ(RequestRappelOutcome(), c.outcome);
 

@@ -23,16 +23,6 @@ class OccupiedSeats : public CrewScenario {
         const std::int32_t heli = WorldCreateVehicle(model, SimVector{100.0f, 200.0f, 40.0f}, 10.0f);
         return Board(heli, plan.substr(1), plan[0]);
     }
-
-    static std::int32_t Named(const SceneNames& names, const std::string& name) {
-        for (const auto& [key, handle] : names) {
-            if (key == name) {
-                return handle;
-            }
-        }
-        ADD_FAILURE() << "no " << name << " in the scene";
-        return 0;
-    }
 };
 
 TEST_F(OccupiedSeats, NobodyIsThrownOutWhereverThePlayerAndTheCrewSit) {
