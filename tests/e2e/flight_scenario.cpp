@@ -357,18 +357,15 @@ void CheckFirstDeployment() {
         CallText("IS_ANY_PED_RAPPELLING_FROM_HELI", {heli}),
         CallText("SET_PED_INTO_VEHICLE", {player, heli, "1"}),
     };
+    const std::size_t order = FindCommandFrom(0, "TASK_RAPPEL_FROM_HELI");
     CheckInOrder(
-        FindCommandFrom(0, "TASK_RAPPEL_FROM_HELI"), pairWait,
+        order, pairWait,
         "the pair's seats were asked about every 100 ms until the game had started both ropes, 0.7 s "
         "after the orders, and only then was anyone moved into seat 1",
         end);
-    const std::size_t order = FindCommandFrom(0, "TASK_RAPPEL_FROM_HELI");
     std::size_t freed = FindCommandFrom(order, "IS_VEHICLE_SEAT_FREE");
-    while (freed < SimHost.trace.size() &&
-           (SimHost.trace[freed].command == nullptr ||
-            std::string(SimHost.trace[freed].command->name) != "IS_VEHICLE_SEAT_FREE" ||
-            SimHost.trace[freed].result == 0)) {
-        ++freed;
+    while (freed < SimHost.trace.size() && SimHost.trace[freed].result == 0) {
+        freed = FindCommandFrom(freed + 1, "IS_VEHICLE_SEAT_FREE");
     }
     CheckEqual(freed < SimHost.trace.size()
                    ? static_cast<std::int64_t>(SimHost.trace[freed].timeMs - SimHost.trace[order].timeMs)
