@@ -39,9 +39,9 @@ struct FileStamp {
     friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
 // Looks at a file by its UTF-8 path, as OpenFile takes it (any script, any length), reading
-// none of its bytes and asking the plugin's heap for nothing. Not found when nothing is there, or for a path
-// that is not UTF-8 text; found with time and size 0 when the system knows there is something
-// but tells nothing more (access denied).
+// none of its bytes and asking the plugin's heap for nothing. Not found when nothing is there,
+// or for a path that is not UTF-8 text; found with time and size 0 when the system knows there
+// is something but tells nothing more (access denied).
 FileStamp LookAtFile(const char* path);
 
 // The host's main executable image: base and size, both 0 when the query fails.

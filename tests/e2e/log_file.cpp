@@ -67,6 +67,15 @@ bool FileExists(const std::string& path) {
     return file != nullptr;
 }
 
+void WriteWholeFile(const std::string& path, const std::string& bytes) {
+    std::FILE* file = _wfopen(WidePath(path).c_str(), L"wb");
+    if (file == nullptr) {
+        return;
+    }
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+}
+
 std::string ExpectedHeliCrewLog(const std::string& settingsPath) {
     std::string log = std::string(Header) + "\r\n";
     for (const GameBinding& binding : GameBindings) {

@@ -7,6 +7,8 @@
 // The whole file, byte for byte; empty when it cannot be read. Paths are UTF-8.
 std::string ReadWholeFile(const std::string& path);
 bool FileExists(const std::string& path);
+// Creates the file, or empties it, and writes the bytes; nothing when it cannot be opened.
+void WriteWholeFile(const std::string& path, const std::string& bytes);
 
 // The lines of a log text, each without its CR LF (a last line without one included).
 std::vector<std::string> LogLines(const std::string& text);

@@ -7,7 +7,6 @@
 // deploys. The plugin's file calls are counted through its imports (plugin_files.h), its heap
 // calls through its heap imports (plugin_heap.h).
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -42,11 +41,6 @@ struct ChangePlace {
 
 ChangePlace Place;
 std::int32_t Transport = 0;
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 std::string LogNow() {
     return ReadWholeFile(Place.log);
@@ -96,7 +90,7 @@ void CheckAnUnchangedFileIsOnlyLookedAt(const std::string& when, std::uint64_t m
 
 void CheckReadAgain() {
     const std::size_t opensBefore = PluginFiles.settingsOpens;
-    WriteFile(Place.settings, Rewritten);
+    WriteWholeFile(Place.settings, Rewritten);
     const std::string appended = PlayUntilTheLogGrows();
     CheckEqualText(appended,
                    "settings " + Place.settings +

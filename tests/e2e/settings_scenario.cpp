@@ -4,7 +4,6 @@
 // lines with a misspelt name, and two files far larger than any settings (whose starts are
 // timed and printed). The whole log of the small ones is printed, as a player would send it.
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -35,11 +34,6 @@ struct StartPlace {
     std::string settings;
     std::string log;
 };
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 // The log of a start without a settings file: every control the release's, the file not found,
 // and why for each of the four.
@@ -72,7 +66,7 @@ const std::vector<std::string> MisspeltReasons = {
 void PlayStart(const StartPlace& place, const SettingsStart& start) {
     DeleteFileW(WidePath(place.settings).c_str());
     if (start.present) {
-        WriteFile(place.settings, start.settings);
+        WriteWholeFile(place.settings, start.settings);
     }
     ResetWorld();
     SimHostReset();
@@ -121,8 +115,9 @@ void RunSettingsScenario() {
     const std::string released = ReadWholeFile(GameFile("HeliCrew.ini"));
     Check(released.find("\r\n") != std::string::npos && released.find("\n\n") == std::string::npos,
           "the game folder holds the release's settings file, with its CR LF line ends");
-    WriteFile(place.log, "a stale log from an earlier start\r\nwith more lines\r\nthan the plugin writes\r\n"
-                         "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n");
+    WriteWholeFile(place.log,
+                   "a stale log from an earlier start\r\nwith more lines\r\nthan the plugin writes\r\n"
+                   "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n");
 
     if (!ConnectScriptHook() || !LoadPluginFrom(place.plugin)) {
         Check(false, "the game starts with the stand-in script hook and HeliCrew.asi loaded");

@@ -38,7 +38,7 @@ class SettingsReadAgain : public SettingsStart {
     std::string startLog;
 };
 
-const ControlTexts Started = {"22 INPUT_JUMP", "23 INPUT_ENTER", "24 INPUT_ATTACK", "25 INPUT_AIM"};
+const ControlTexts& Started = Controls22To25;
 
 TEST_F(SettingsReadAgain, AnUnchangedFileIsLookedAtOnceASecondAndNeverOpenedAgain) {
     ASSERT_EQ(SimPlatform::ReadOpenCount(), 1u) << "the start reads the file";
@@ -80,8 +80,7 @@ TEST_F(SettingsReadAgain, EachChangeIsReadAgainAndLoggedAndAFileThatWentLeavesTh
                                     "INPUT_CONTEXT_SECONDARY\r\n"
                                     "land: the settings do not name it, so it is 51 INPUT_CONTEXT\r\n"
                                     "delete 400: no control of the game has that number\r\n";
-    const ControlTexts numbers = {"1 INPUT_LOOK_LR", "2 INPUT_LOOK_UD", "3 INPUT_LOOK_UP_ONLY",
-                                  "4 INPUT_LOOK_DOWN_ONLY"};
+    const ControlTexts& numbers = Controls1To4;
     const ControlTexts shared = {"22 INPUT_JUMP", "23 INPUT_ENTER", "22 INPUT_JUMP", "25 INPUT_AIM"};
     const std::vector<Step> steps = {
         {"rewritten, two controls left out",

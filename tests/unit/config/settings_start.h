@@ -28,6 +28,12 @@ using ControlTexts = std::vector<std::string>;
 inline const ControlTexts Defaults = {"73 INPUT_VEH_DUCK", "52 INPUT_CONTEXT_SECONDARY", "51 INPUT_CONTEXT",
                                       "47 INPUT_DETONATE"};
 
+// The controls of the files "22 23 24 25" and "1 2 3 4", which many cases read.
+inline const ControlTexts Controls22To25 = {"22 INPUT_JUMP", "23 INPUT_ENTER", "24 INPUT_ATTACK",
+                                            "25 INPUT_AIM"};
+inline const ControlTexts Controls1To4 = {"1 INPUT_LOOK_LR", "2 INPUT_LOOK_UD", "3 INPUT_LOOK_UP_ONLY",
+                                          "4 INPUT_LOOK_DOWN_ONLY"};
+
 inline std::string Label(std::size_t control) {
     return BindingRows[control].label;
 }

@@ -130,6 +130,15 @@ std::vector<std::string> NamedOnly(std::vector<std::string> lines, std::initiali
     return lines;
 }
 
+// The text with each LF made CR LF, as the release ships its text files.
+std::string WithCrLf(const std::string& text) {
+    std::string crLf;
+    for (const char c : text) {
+        crLf += c == '\n' ? "\r\n" : std::string(1, c);
+    }
+    return crLf;
+}
+
 struct SettingsCase {
     std::string what;
     std::optional<std::string> settings; // none: nothing there; "cannot be opened": a folder
@@ -139,11 +148,7 @@ struct SettingsCase {
 };
 
 std::vector<SettingsCase> StartCases() {
-    const std::string release = ReadFile(HELICREW_SAMPLE_SETTINGS);
-    std::string releaseCrLf;
-    for (const char c : release) {
-        releaseCrLf += c == '\n' ? "\r\n" : std::string(1, c);
-    }
+    const std::string releaseCrLf = WithCrLf(ReadFile(HELICREW_SAMPLE_SETTINGS));
     // A text that Notepad saves as "Unicode": a comment in German, a control named in any case,
     // a line whose name is misspelt with a non-ASCII letter.
     const std::string international = "; Einstellungen für HeliCrew\r\n[HeliCrew]\r\nRappel = input_jump\r\n"
@@ -160,24 +165,12 @@ std::vector<SettingsCase> StartCases() {
         {"only white space", " \t\r\n\v\f", Controls(), "read", FromOn("rappel", NotNamed)},
 
         // Four numbers, as 1.x files hold them.
-        {"four lines, CR LF",
-         "22\r\n23\r\n24\r\n25\r\n",
-         {"22 INPUT_JUMP", "23 INPUT_ENTER", "24 INPUT_ATTACK", "25 INPUT_AIM"},
-         "read",
-         {}},
-        {"one line, tabs and spaces, no line end",
-         "22\t23 \t24\t\t25",
-         {"22 INPUT_JUMP", "23 INPUT_ENTER", "24 INPUT_ATTACK", "25 INPUT_AIM"},
-         "read",
-         {}},
-        {"every kind of white space",
-         "\v1\f2\r3\n 4",
-         {"1 INPUT_LOOK_LR", "2 INPUT_LOOK_UD", "3 INPUT_LOOK_UP_ONLY", "4 INPUT_LOOK_DOWN_ONLY"},
-         "read",
-         {}},
+        {"four lines, CR LF", "22\r\n23\r\n24\r\n25\r\n", Controls22To25, "read", {}},
+        {"one line, tabs and spaces, no line end", "22\t23 \t24\t\t25", Controls22To25, "read", {}},
+        {"every kind of white space", "\v1\f2\r3\n 4", Controls1To4, "read", {}},
         {"a section and comments on top of four numbers",
          "[HeliCrew]\r\n; rappel, weapon change, land, delete\r\n  # as numbers\r\n\r\n22 23 24 25\r\n",
-         {"22 INPUT_JUMP", "23 INPUT_ENTER", "24 INPUT_ATTACK", "25 INPUT_AIM"},
+         Controls22To25,
          "read",
          {}},
         {"three integers", "7 8 9\r\n",
@@ -206,7 +199,7 @@ std::vector<SettingsCase> StartCases() {
          FaultAt("rappel", "a number too large for a control at \"" + std::string(64, '9') + "...\"")},
         {"thirty digits of leading zeros",
          "000000000000000000000000000022 23 24 25",
-         {"22 INPUT_JUMP", "23 INPUT_ENTER", "24 INPUT_ATTACK", "25 INPUT_AIM"},
+         Controls22To25,
          "read",
          {}},
         {"32-bit limits and one past",
@@ -241,21 +234,17 @@ std::vector<SettingsCase> StartCases() {
          {"338 b~ERROR~w", "1 INPUT_LOOK_LR", "2 INPUT_LOOK_UD", "3 INPUT_LOOK_UP_ONLY"},
          "read",
          {"rappel 338: no control of the game has that number"}},
-        {"trailing text",
-         "1 2 3 4 rappel 5 6 7 8",
-         {"1 INPUT_LOOK_LR", "2 INPUT_LOOK_UD", "3 INPUT_LOOK_UP_ONLY", "4 INPUT_LOOK_DOWN_ONLY"},
-         "read",
-         {}},
+        {"trailing text", "1 2 3 4 rappel 5 6 7 8", Controls1To4, "read", {}},
 
         // Names and values.
         {"rappel = 73 lines, with and without spaces",
          "rappel = 22\r\nweapon change=23\r\n  land =24\r\ndelete\t=\t25\r\n",
-         {"22 INPUT_JUMP", "23 INPUT_ENTER", "24 INPUT_ATTACK", "25 INPUT_AIM"},
+         Controls22To25,
          "read",
          {}},
         {"control names in any case, and weapon_change",
          "Rappel = input_jump\r\nWEAPON_CHANGE = Input_Enter\r\nLand=INPUT_ATTACK\r\ndElEtE = input_aim",
-         {"22 INPUT_JUMP", "23 INPUT_ENTER", "24 INPUT_ATTACK", "25 INPUT_AIM"},
+         Controls22To25,
          "read",
          {}},
         {"one control named, comments and a section between",
@@ -322,11 +311,7 @@ std::vector<SettingsCase> StartCases() {
          internationalReasons},
         {"UTF-16, big-endian", Utf16(international, true), internationalControls, "read",
          internationalReasons},
-        {"UTF-16, four numbers",
-         Utf16("22 23 24 25\r\n", false),
-         {"22 INPUT_JUMP", "23 INPUT_ENTER", "24 INPUT_ATTACK", "25 INPUT_AIM"},
-         "read",
-         {}},
+        {"UTF-16, four numbers", Utf16("22 23 24 25\r\n", false), Controls22To25, "read", {}},
         {"UTF-16 with a lone surrogate and an odd last byte",
          Utf16("rappel = 22\r\nx", false).insert(4, "\x00\xD8", 2) + "\x41", Controls(), "read",
          NamedOnly({"unknown name at \"r\\xEF\\xBF\\xBDappel = 22\": the line is ignored",
@@ -335,7 +320,7 @@ std::vector<SettingsCase> StartCases() {
         {"byte-order mark: the same file without it",
          "\xEF\xBB\xBF"
          "22 23 24 25",
-         {"22 INPUT_JUMP", "23 INPUT_ENTER", "24 INPUT_ATTACK", "25 INPUT_AIM"},
+         Controls22To25,
          "read",
          {}},
         {"byte-order mark alone", "\xEF\xBB\xBF", Controls(), "read", FromOn("rappel", NotNamed)},
@@ -369,7 +354,7 @@ std::vector<SettingsCase> StartCases() {
         {"Ctrl-Z after the fourth integer",
          "1 2 3 4\x1A"
          "5",
-         {"1 INPUT_LOOK_LR", "2 INPUT_LOOK_UD", "3 INPUT_LOOK_UP_ONLY", "4 INPUT_LOOK_DOWN_ONLY"},
+         Controls1To4,
          "read",
          {}},
         {"Ctrl-Z inside a named line",
@@ -395,8 +380,6 @@ TEST_F(SettingsStart, FirstStartReadsLogsAndExplainsEachBinding) {
         EXPECT_EQ(Log(), ExpectedLog(c.controls, Utf8(settingsFile), c.state, c.reasons));
     }
 }
-
-const ControlTexts Four = {"22 INPUT_JUMP", "23 INPUT_ENTER", "24 INPUT_ATTACK", "25 INPUT_AIM"};
 
 // The file is taken in blocks: white space, a number or a byte-order mark that a block's end cuts
 // reads as in one piece, and a file far larger than a block reads to its end. A UTF-16 file is
@@ -440,8 +423,8 @@ TEST_F(SettingsStart, BlockEdgesChangeNothing) {
         WriteSettings(c.settings);
         ResetConfigState();
         LoadSettings(nullptr);
-        EXPECT_EQ(CurrentBindings(), ValuesOf(Four));
-        EXPECT_EQ(Log(), ExpectedLog(Four, Utf8(game / "HeliCrew.ini"), "read", c.reasons));
+        EXPECT_EQ(CurrentBindings(), ValuesOf(Controls22To25));
+        EXPECT_EQ(Log(), ExpectedLog(Controls22To25, Utf8(game / "HeliCrew.ini"), "read", c.reasons));
     }
 }
 
@@ -562,11 +545,11 @@ TEST_F(SettingsStart, SettingsAreReadAndTheLogWrittenWhereverTheGameLies) {
         SimPlatform::SetModulePath(Utf8(module));
         ResetConfigState();
         LoadSettings(nullptr);
-        EXPECT_EQ(CurrentBindings(), ValuesOf(Four));
+        EXPECT_EQ(CurrentBindings(), ValuesOf(Controls22To25));
         ResetConfigState();
         const fs::path log = cwd / fs::path(c.module).replace_extension("log");
         EXPECT_EQ(ReadFile(log),
-                  ExpectedLog(Four, Utf8(fs::path(module).replace_extension("ini")), "read", {}));
+                  ExpectedLog(Controls22To25, Utf8(fs::path(module).replace_extension("ini")), "read", {}));
         fs::remove(log);
         RemoveByPathOfAnyLength(fs::path(module).replace_extension("ini"));
         for (fs::path inside = folder; inside != game; inside = inside.parent_path()) {
@@ -607,9 +590,7 @@ TEST_F(SettingsStart, SecondStartRereadsTheBindingsAndKeepsTheFirstStartsLog) {
          {6, 52, 51, 47}},
         {"named lines", "land = 8", {73, 52, 8, 47}},
     };
-    const std::string firstLog =
-        ExpectedLog({"1 INPUT_LOOK_LR", "2 INPUT_LOOK_UD", "3 INPUT_LOOK_UP_ONLY", "4 INPUT_LOOK_DOWN_ONLY"},
-                    Utf8(game / "HeliCrew.ini"), "read", {});
+    const std::string firstLog = ExpectedLog(Controls1To4, Utf8(game / "HeliCrew.ini"), "read", {});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ResetConfigState();
@@ -627,11 +608,8 @@ TEST_F(SettingsStart, SecondStartRereadsTheBindingsAndKeepsTheFirstStartsLog) {
 
 // As it lies in the source, and with the CR LF line ends it ships with.
 TEST_F(SettingsStart, ShippedSampleSettingsReadAsDocumented) {
-    std::string crLf;
-    for (const char c : ReadFile(HELICREW_SAMPLE_SETTINGS)) {
-        crLf += c == '\n' ? "\r\n" : std::string(1, c);
-    }
-    for (const std::string& settings : {ReadFile(HELICREW_SAMPLE_SETTINGS), crLf}) {
+    const std::string asInTheSource = ReadFile(HELICREW_SAMPLE_SETTINGS);
+    for (const std::string& settings : {asInTheSource, WithCrLf(asInTheSource)}) {
         WriteSettings(settings);
         ResetConfigState();
         LoadSettings(nullptr);
