@@ -1,7 +1,7 @@
 // What measuring the loop costs the first search, and what it chooses: each loop kind's search of
 // the code image from a fresh plugin, one pattern near its end or all four, whose first chunks
 // are the measurement's trials; measuring every loop worth trying, and beside it the widest
-// path's prefetches alone (as the scanner measured before it measured the path too); and the loop
+// path's prefetches alone (what trying the narrower path costs and wins); and the loop
 // the last fresh search chose, fixed, which measures nothing. Against memchr over the whole
 // image, each search between two memchr passes, the three interleaved.
 #include <cstdio>

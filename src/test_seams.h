@@ -10,8 +10,8 @@ void ResetConfigState();
 
 // scanner: its loop measurements all 0 (nothing measured yet), trying every path worth trying.
 void ResetScannerState();
-// scanner: whether its measurements try the widest path's prefetches alone, as they did before
-// the path was measured too, for the benchmark to measure what the path's trials cost; until the
+// scanner: whether its measurements try the widest path's prefetches alone, not the narrower
+// path beside it, for the benchmark to measure what trying that path costs and wins; until the
 // next ResetScannerState.
 void TryScannerWidestPathOnly(bool only);
 

@@ -147,28 +147,40 @@ void ForgetChunkAnswers(ScanPass& pass, std::uint32_t openBefore) {
     pass.open = openBefore;
 }
 
-// The chunk's loop: the tuning's, what it leaves Measured taken from the measurement for the loop
-// it runs; where it leaves both, the measurement's (while measuring, the next trial's).
-ScanTuning ChunkTuning(ScanTuning tuning, const ScanPass& pass) {
-    return LoopMeasure::LeavesLoopToMeasurement(tuning) ? LoopMeasure::ChunkChoice(LoopOf(pass))
-                                                        : LoopMeasure::WithMeasured(tuning, LoopOf(pass));
-}
+// The pass's next chunk: the loop it runs (the tuning's, what it leaves Measured taken from the
+// measurement for the pass's loop kind; where it leaves both, the measurement's, while measuring
+// the next trial's), whether it is a trial, and how many starts it takes at most. Decided once a
+// chunk, so that its length, its loop and the trial it counts as come from the one question.
+struct ChunkPlan {
+    ScanLoop kind;
+    ScanTuning loop;
+    bool trial;
+    std::size_t starts;
+};
 
-// Whether the pass's next chunk is a trial of the measurement.
-bool IsTrial(ScanTuning tuning, ScanLoop loop) {
-    return LoopMeasure::LeavesLoopToMeasurement(tuning) && !LoopMeasure::IsMeasured(loop);
+ChunkPlan PlanChunk(ScanTuning tuning, const ScanPass& pass) {
+    const ScanLoop kind = LoopOf(pass);
+    const bool measures = LoopMeasure::LeavesLoopToMeasurement(tuning);
+    const ScanTuning loop =
+        measures ? LoopMeasure::ChunkChoice(kind) : LoopMeasure::WithMeasured(tuning, kind);
+    if (measures && !LoopMeasure::IsMeasured(kind)) {
+        return {kind, loop, true, CachedChunk};
+    }
+    if (kind == ScanLoop::OnePattern || loop.path == ScanPath::Avx512) {
+        return {kind, loop, false, LongChunk};
+    }
+    return {kind, loop, false, loop.path == ScanPath::Sse2 ? CachedChunk : StreamingChunk};
 }
 
 // Searches one chunk under the guard; false when a fault ended it, with the faulting address
 // and the pass's answers as they were before it. While the loop is being measured, a chunk long
 // enough to count is timed, and counts as a trial of its loop when it found nothing.
-bool SearchChunk(ScanTuning tuning, const ScanRange& range, ScanPass& pass, std::uintptr_t& faultAddress) {
+bool SearchChunk(const ChunkPlan& plan, const ScanRange& range, ScanPass& pass,
+                 std::uintptr_t& faultAddress) {
     const std::uint32_t openBefore = pass.open;
-    const ScanLoop loop = LoopOf(pass);
     const std::size_t bytes = Remaining(range.begin, range.startLimit);
-    const bool timed = IsTrial(tuning, loop) && bytes >= LeastTrialBytes;
-    const ScanTuning chunk = ChunkTuning(tuning, pass);
-    GuardedScan scan{chunk.path, chunk.prefetch, range, &pass};
+    const bool timed = plan.trial && bytes >= LeastTrialBytes;
+    GuardedScan scan{plan.loop.path, plan.loop.prefetch, range, &pass};
     const std::uint64_t start = timed ? LoopMeasure::Cycles() : 0;
     if (!Platform::RunGuarded(RunGuardedScan, &scan, faultAddress)) {
         if (scan.path == ScanPath::Avx2 || scan.path == ScanPath::Avx512) {
@@ -178,22 +190,9 @@ bool SearchChunk(ScanTuning tuning, const ScanRange& range, ScanPass& pass, std:
         return false;
     }
     if (timed && pass.open == openBefore) {
-        LoopMeasure::RecordChunk(loop, chunk, bytes, LoopMeasure::Cycles() - start);
+        LoopMeasure::RecordChunk(plan.kind, plan.loop, bytes, LoopMeasure::Cycles() - start);
     }
     return true;
-}
-
-// How many starts the pass's next chunk takes, at most.
-std::size_t ChunkStarts(ScanTuning tuning, const ScanPass& pass) {
-    const ScanLoop loop = LoopOf(pass);
-    if (IsTrial(tuning, loop)) {
-        return CachedChunk;
-    }
-    if (loop == ScanLoop::OnePattern) {
-        return LongChunk;
-    }
-    const ScanPath path = ChunkTuning(tuning, pass).path;
-    return path == ScanPath::Sse2 ? CachedChunk : path == ScanPath::Avx512 ? LongChunk : StreamingChunk;
 }
 
 // Searches one readable span for the open patterns of the pass, chunk by chunk, and answers
@@ -206,13 +205,13 @@ std::uintptr_t SearchSpan(Span span, ScanPass& pass, ScanTuning tuning) {
     while (pass.open != 0 && from < end) {
         // The chunk's starts are [from, startLimit); it reads on to where its last start's
         // longest match would end.
-        const std::size_t chunk = ChunkStarts(tuning, pass);
-        const std::size_t starts = Remaining(from, end) < chunk ? Remaining(from, end) : chunk;
+        const ChunkPlan plan = PlanChunk(tuning, pass);
+        const std::size_t starts = Remaining(from, end) < plan.starts ? Remaining(from, end) : plan.starts;
         const std::uint8_t* startLimit = from + starts;
         const std::uint8_t* readEnd =
             Remaining(startLimit, end) < pass.longest - 1 ? end : startLimit + pass.longest - 1;
         std::uintptr_t faultAddress = 0;
-        if (!SearchChunk(tuning, {from, startLimit, readEnd}, pass, faultAddress)) {
+        if (!SearchChunk(plan, {from, startLimit, readEnd}, pass, faultAddress)) {
             // The fault lies among the bytes the chunk reads; anything else the platform says
             // is taken as the chunk's last byte, so that the span always shrinks.
             const auto low = reinterpret_cast<std::uintptr_t>(from);

@@ -65,8 +65,8 @@ struct LoopTrials {
 
 struct LoopMeasureRecord {
     LoopTrials loops[2]; // by ScanLoop
-    // The benchmark's seam (test_seams.h): the trials take the widest path's prefetches alone,
-    // as they did before they chose the path too, so that the two can be measured side by side.
+    // The benchmark's seam (test_seams.h): the trials take the widest path's prefetches alone, so
+    // that measuring with and without the narrower path can be set side by side.
     bool widestPathOnly;
 };
 

@@ -46,9 +46,11 @@ constexpr int Runs = 20;
 constexpr std::size_t BlockBytes = HostObjectsLayout::BlockSlotCount + 4;
 // The filler page whose first byte is watched, and the page revoked when the search reads it:
 // both before the filler's unreadable middle page, so in the one span that the search maps
-// before it reads any of it, and 3 MiB apart, more than one guarded chunk of the search reads.
+// before it reads any of it, and 7 MiB apart, more than the longest guarded chunk (4 MiB): the
+// loops read a chunk's quarters side by side, so a page ahead in the watched byte's chunk could
+// be read before the watched byte is.
 constexpr std::size_t WatchedFillerPage = 256;
-constexpr std::size_t AheadFillerPage = 1024;
+constexpr std::size_t AheadFillerPage = 2048;
 
 // Pages the hammer switches: no-access (or freed) for `off` ticks of every `period`, or, for the
 // page ahead of the search, once per run in step with it.
